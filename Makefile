@@ -1,0 +1,59 @@
+# make run    build and start quorvin in ./run (a working folder git ignores)
+# make test   install what the tests need, build with -Werror, run every test,
+#             then the unit tests again under ASan and UBSan
+# make bench  build and run the benchmarks
+# make install PREFIX=/usr/local
+
+PREFIX ?= /usr/local
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+BUILD ?= build
+BUILD_SAN ?= build-san
+BUILD_BENCH ?= build-bench
+
+BUILD_DEBS := cmake g++ pkg-config libncurses-dev libtelnet-dev
+TEST_DEBS := $(BUILD_DEBS) libgtest-dev tmux socat lrzsz inetutils-telnetd
+BENCH_DEBS := $(BUILD_DEBS) libbenchmark-dev tmux socat picocom
+
+.PHONY: all run test bench install deps-build deps-test deps-bench unit e2e sanitize clean
+
+all: $(BUILD)/quorvin
+
+$(BUILD)/Makefile: CMakeLists.txt
+	cmake -S . -B $(BUILD) -DQUORVIN_WERROR=ON
+
+$(BUILD)/quorvin: deps-build $(BUILD)/Makefile FORCE
+	cmake --build $(BUILD) -j $(JOBS)
+
+FORCE:
+
+run: $(BUILD)/quorvin
+	mkdir -p run
+	cd run && ../$(BUILD)/quorvin $(ARGS)
+
+test: deps-test
+	cmake -S . -B $(BUILD) -DQUORVIN_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD_SAN) -DQUORVIN_WERROR=ON -DQUORVIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(BUILD_SAN) -j $(JOBS) --target quorvin_tests
+	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L unit
+
+bench: deps-bench
+	cmake -S . -B $(BUILD_BENCH) -DQUORVIN_WERROR=ON -DQUORVIN_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD_BENCH) -j $(JOBS)
+	$(BUILD_BENCH)/bench/quorvin_bench
+	for s in bench/*.sh; do [ -f "$$s" ] && bash "$$s" $(BUILD_BENCH)/quorvin || exit 1; done
+
+install: $(BUILD)/quorvin
+	install -d $(DESTDIR)$(PREFIX)/bin
+	install -m 755 $(BUILD)/quorvin $(DESTDIR)$(PREFIX)/bin/quorvin
+
+deps-build:
+	@scripts/ensure-debs $(BUILD_DEBS)
+deps-test:
+	@scripts/ensure-debs $(TEST_DEBS)
+deps-bench:
+	@scripts/ensure-debs $(BENCH_DEBS)
+
+clean:
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH)

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+namespace qv {
+
+inline constexpr double kTicksPerSecond = 18.2;
+
+// Microseconds in n clock ticks of 1/18.2 s.
+constexpr int64_t ticks_to_us(double ticks) { return static_cast<int64_t>(ticks * 1e6 / kTicksPerSecond); }
+
+// Time, and the one place where the program waits. The host's clock idles in
+// poll() on the terminal and line descriptors; the tests' virtual clock jumps
+// to the deadline (or to the next scripted event).
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Monotonic time in microseconds.
+  virtual int64_t now_us() = 0;
+  // Local wall-clock time of day and date.
+  virtual std::tm local_now() = 0;
+  // Idles until deadline_us (absolute, from now_us(); -1 for none) or, when
+  // wake_on_input, until a key or a line byte may have arrived. May return early;
+  // callers re-check what they wait for.
+  virtual void wait(int64_t deadline_us, bool wake_on_input) = 0;
+};
+
+}  // namespace qv

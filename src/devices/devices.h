@@ -1,0 +1,139 @@
+#pragma once
+
+// The device services: every other part of the program reaches the screen,
+// keyboard, serial line, files, printer, clock and loudspeaker through the
+// operations below, and relies on nothing else. Text is a string of 8-bit
+// PC characters (CP437). A failing operation throws DeviceError carrying the
+// failure number and the place the caller named with PlaceScope.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "devices/clock.h"
+#include "devices/device_error.h"
+#include "devices/files_state.h"
+#include "devices/keyboard_state.h"
+#include "devices/line_backend.h"
+#include "devices/line_state.h"
+#include "devices/screen_model.h"
+#include "devices/sound_state.h"
+
+namespace qv {
+
+class KeyboardBackend;
+class FileSystem;
+class PrinterBackend;
+class SoundBackend;
+
+// The backends behind the services, and the services' own state. The host
+// (main.cpp) or a test builds one and passes it by reference everywhere.
+struct Devices {
+  Clock* clock = nullptr;
+  KeyboardBackend* keyboard = nullptr;
+  FileSystem* files = nullptr;
+  PrinterBackend* printer = nullptr;
+  SoundBackend* sound = nullptr;
+  // Maps a port name ("COM1", "COM2", or a device path) to its backend;
+  // nullptr when the port has none (line_open then fails with 68).
+  std::function<LineBackend*(std::string_view port)> find_port;
+
+  ScreenModel screen;
+  KeyboardState keys;
+  LineState line;
+  FilesState file;
+  SoundState tone;
+
+  int place = 0;  // where failures happen now; see PlaceScope
+};
+
+// Names the place of the device calls made while it lives.
+class PlaceScope {
+ public:
+  PlaceScope(Devices& dev, int place) : dev_(dev), saved_(dev.place) { dev.place = place; }
+  ~PlaceScope() { dev_.place = saved_; }
+  PlaceScope(const PlaceScope&) = delete;
+  PlaceScope& operator=(const PlaceScope&) = delete;
+
+ private:
+  Devices& dev_;
+  int saved_;
+};
+
+// Throws DeviceError{number, dev.place}.
+[[noreturn]] void raise_failure(const Devices& dev, int number);
+
+// ---- Screen ---------------------------------------------------------------
+void screen_put(Devices& dev, std::string_view text);
+void screen_locate(Devices& dev, int row, int col);
+void screen_cursor(Devices& dev, bool visible);
+void screen_colour(Devices& dev, int foreground, int background);
+void screen_clear(Devices& dev);
+int cursor_row(const Devices& dev);
+int cursor_col(const Devices& dev);
+int screen_char_at(const Devices& dev, int row, int col);
+void screen_mode(Devices& dev, int mode, int colour, int write_page, int show_page);
+
+// ---- Keyboard --------------------------------------------------------------
+// "" when no key waits, one character, or NUL and the scan code.
+std::string poll_key(Devices& dev);
+// Waits for one key; an extended key gives 0 now and its scan code next time.
+int wait_key(Devices& dev);
+// "? ", a typed line with the screen's editing, "?Redo from start" on a comma
+// outside quotes, then a new row.
+std::string read_line_input(Devices& dev);
+
+// ---- Serial line -----------------------------------------------------------
+void line_open(Devices& dev, std::string_view spec);
+int line_waiting(Devices& dev);  // at most 255
+int line_free(Devices& dev);
+std::string line_read(Devices& dev, int n);
+void line_write(Devices& dev, std::string_view text);
+void line_close(Devices& dev);
+bool line_is_open(const Devices& dev);
+// Registers by port address: 0x3FB/0x3FD (COM1), 0x2FB/0x2FD (COM2).
+int uart_read(Devices& dev, int reg);
+void uart_write(Devices& dev, int reg, int value);
+
+// ---- Files and printer -----------------------------------------------------
+enum class FileMode { Input, Output, Append, Random };
+inline constexpr int kChannels = 3;  // channels 1..3
+
+// Opens a file or device (LPT1: .. LPT3:) on a channel, closing what it held.
+void file_open(Devices& dev, int channel, std::string_view name, FileMode mode,
+               int record_length = 128);
+void file_close(Devices& dev, int channel);  // nothing happens when it is closed
+void file_close_all(Devices& dev);
+bool file_is_open(const Devices& dev, int channel);
+bool file_at_end(Devices& dev, int channel);
+// Sequential input: one line without its CR LF (62 at the end).
+std::string file_read_line(Devices& dev, int channel);
+// Sequential input: the next byte (62 at the end).
+int file_read_char(Devices& dev, int channel);
+// Sequential output, append or device: the bytes as given.
+void file_write(Devices& dev, int channel, std::string_view text);
+// The text and CR LF.
+void file_write_line(Devices& dev, int channel, std::string_view text);
+int64_t file_length(Devices& dev, int channel);
+// Random files: record n (from 1), NUL-padded past the end of the file.
+std::string record_get(Devices& dev, int channel, int64_t n);
+void record_put(Devices& dev, int channel, int64_t n, std::string_view bytes);
+void file_delete(Devices& dev, std::string_view name);
+void file_rename(Devices& dev, std::string_view from, std::string_view to);
+void file_list(Devices& dev, std::string_view pattern);
+int64_t disk_free(Devices& dev, int drive);
+void printer_width(Devices& dev, std::string_view device, int width);
+
+// ---- Clock and sound -------------------------------------------------------
+std::string clock_time(Devices& dev);  // hh:mm:ss
+std::string clock_date(Devices& dev);  // mm-dd-yyyy
+void beep(Devices& dev);
+void tone(Devices& dev, int frequency, double ticks);
+void play(Devices& dev, std::string_view music);
+
+// Blocks until a key or a line byte may be waiting, or the next deadline that
+// is really pending; the driver calls it after a pass that found nothing to do.
+void devices_idle(Devices& dev);
+
+}  // namespace qv

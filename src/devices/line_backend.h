@@ -1,0 +1,57 @@
+#pragma once
+
+#include <poll.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// The line parameter string, parsed ("COM1:300,E,7,1,CS,DS").
+struct LineParams {
+  std::string port;        // "COM1", "COM2" or a host device path, without the colon
+  long baud = 300;
+  char parity = 'E';       // N, E, O, M, S
+  int data_bits = 7;       // 5..8
+  int stop_bits = 1;       // 1, 2
+  std::vector<std::string> options;  // "CS", "DS", "CD", "RS", "LF", "PE", "CS0" ... as given
+};
+
+// Line control register bits (8250).
+namespace lcr {
+inline constexpr uint8_t kWordLengthMask = 0x03;  // 0=5, 1=6, 2=7, 3=8 bits
+inline constexpr uint8_t kTwoStopBits = 0x04;
+inline constexpr uint8_t kParityEnable = 0x08;
+inline constexpr uint8_t kEvenParity = 0x10;
+inline constexpr uint8_t kStickParity = 0x20;
+inline constexpr uint8_t kBreak = 0x40;
+}  // namespace lcr
+
+// One serial port: a termios device, the emulated modem, or a test double.
+// Failures are thrown as DeviceFailure{number}.
+class LineBackend {
+ public:
+  virtual ~LineBackend() = default;
+  virtual void open(const LineParams& params) = 0;
+  virtual void close() = 0;
+  virtual bool is_open() const = 0;
+  // Never blocks; returns the number of bytes stored (0 when nothing arrived).
+  virtual size_t read(uint8_t* out, size_t max) = 0;
+  // Queues bytes for sending; never blocks for long.
+  virtual void write(std::string_view bytes) = 0;
+  // Word length, stop bits, parity and break, as the 8250's line control register.
+  virtual void set_line_control(uint8_t value) = 0;
+  // True when everything written has left the port.
+  virtual bool transmitter_empty() = 0;
+
+  // For the host's event loop: descriptors to watch, the next time the backend
+  // wants a turn (absolute microseconds of the clock, -1 none), and the turn.
+  virtual void add_poll_fds(std::vector<pollfd>& /*fds*/) {}
+  virtual int64_t next_deadline_us() { return -1; }
+  virtual void service() {}
+};
+
+}  // namespace qv
