@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+// Where keys come from: the host's key decoder over the terminal's bytes, or
+// a scripted keyboard in the tests.
+class KeyboardBackend {
+ public:
+  virtual ~KeyboardBackend() = default;
+  // Never blocks: "" when no key is waiting, one character for an ordinary key,
+  // or NUL and the scan code for an extended key.
+  virtual std::string take_key() = 0;
+};
+
+}  // namespace qv
