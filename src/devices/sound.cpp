@@ -26,14 +26,14 @@ void tone(Devices& dev, int frequency, double ticks) {
 
 std::string clock_time(Devices& dev) {
   std::tm t = dev.clock->local_now();
-  char text[16];
+  char text[48];
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
   return text;
 }
 
 std::string clock_date(Devices& dev) {
   std::tm t = dev.clock->local_now();
-  char text[16];
+  char text[48];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
   return text;
 }
