@@ -1,0 +1,117 @@
+#include "devices/host/host_options.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <functional>
+
+namespace qv {
+
+namespace {
+
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string parent_of(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A serial target must be a device (or pty) we can open for reading and writing.
+std::string check_port(const std::string& name, const std::string& target) {
+  if (target == "modem" || target == "none") return "";
+  int fd = ::open(target.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return name + ": cannot open " + target;
+  struct stat st {};
+  bool tty = fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isatty(fd);
+  ::close(fd);
+  return tty ? "" : name + ": " + target + " is not a serial device or pty";
+}
+
+std::string check_drive(const std::string& spec, HostOptions& options) {
+  if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
+    return "--drive: expected LETTER=DIR, got '" + spec + "'";
+  std::string dir = spec.substr(2);
+  if (!is_directory(dir)) return "--drive: " + dir + " is not a directory";
+  options.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])))] = dir;
+  return "";
+}
+
+std::string check_printer(const std::string& target) {
+  if (target.empty() || target == "|") return "--printer: expected FILE or '|COMMAND'";
+  if (target[0] == '|') return "";
+  if (is_directory(target)) return "--printer: " + target + " is a directory";
+  std::string dir = parent_of(target);
+  if (access(dir.c_str(), W_OK) != 0) return "--printer: cannot write in " + dir;
+  return "";
+}
+
+std::string check_phone_book(const std::string& path) {
+  return access(path.c_str(), R_OK) == 0 ? "" : "--phone-book: cannot read " + path;
+}
+
+}  // namespace
+
+OptionsResult parse_host_options(const std::vector<std::string>& args) {
+  OptionsResult result;
+  HostOptions& o = result.options;
+  using Setter = std::function<std::string(const std::string&)>;
+  const std::map<std::string, Setter> with_value = {
+      {"--com1", [&](const std::string& v) { o.com1 = v; return check_port("--com1", v); }},
+      {"--com2", [&](const std::string& v) { o.com2 = v; return check_port("--com2", v); }},
+      {"--drive", [&](const std::string& v) { return check_drive(v, o); }},
+      {"--printer", [&](const std::string& v) { o.printer = v; return check_printer(v); }},
+      {"--phone-book",
+       [&](const std::string& v) { o.phone_book = v; return check_phone_book(v); }},
+  };
+  for (size_t i = 0; i < args.size() && result.error.empty(); ++i) {
+    const std::string& arg = args[i];
+    std::string name = arg, value;
+    bool inline_value = false;
+    if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      inline_value = true;
+    }
+    if (name == "--help" || name == "-h") {
+      o.show_help = true;
+    } else if (name == "--version") {
+      o.show_version = true;
+    } else if (name == "--modem-pacing") {
+      o.modem_pacing = true;
+    } else if (auto it = with_value.find(name); it != with_value.end()) {
+      if (!inline_value) {
+        if (i + 1 >= args.size()) {
+          result.error = name + ": missing value";
+          break;
+        }
+        value = args[++i];
+      }
+      result.error = it->second(value);
+    } else {
+      result.error = "unknown option '" + arg + "' (try --help)";
+    }
+  }
+  return result;
+}
+
+std::string host_usage() {
+  return "usage: quorvin [options]\n"
+         "  --com1 TARGET        COM1: a serial device or pty (/dev/ttyUSB0), or 'modem'\n"
+         "                       (the built-in emulated modem; the default)\n"
+         "  --com2 TARGET        COM2: as --com1 (default: no port)\n"
+         "  --drive LETTER=DIR   the directory behind a drive letter (default: the\n"
+         "                       current directory for every letter)\n"
+         "  --printer FILE       where printer output goes (default: lpt1.txt ... in the\n"
+         "  --printer '|CMD'     current directory), or a command it is piped to\n"
+         "  --modem-pacing       the emulated modem passes data at the line speed\n"
+         "  --phone-book FILE    telephone numbers the emulated modem maps to hosts\n"
+         "  --help, --version\n";
+}
+
+}  // namespace qv

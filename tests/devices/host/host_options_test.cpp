@@ -1,0 +1,69 @@
+#include "devices/host/host_options.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace qv {
+namespace {
+
+struct Case {
+  std::vector<std::string> args;
+  std::string error;  // the start of the expected error; empty: accepted
+};
+
+TEST(HostOptions, AcceptsUsableTargetsAndRefusesTheRest) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("qv-options-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  const std::string d = dir.string();
+  const std::string file = d + "/plain.txt";
+  { FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
+
+  const Case cases[] = {
+      {{}, ""},
+      {{"--com1", name}, ""},
+      {{"--com1=" + std::string(name)}, ""},
+      {{"--com2", "modem"}, ""},
+      {{"--drive", "b=" + d}, ""},
+      {{"--printer", d + "/out.prn"}, ""},
+      {{"--printer", "|lpr -P office"}, ""},
+      {{"--modem-pacing", "--help", "--version"}, ""},
+      {{"--com1"}, "--com1: missing value"},
+      {{"--com1", "/nonexistent/tty"}, "--com1: cannot open"},
+      {{"--com1", file}, "--com1: " + file + " is not a serial device"},
+      {{"--drive", "B:" + d}, "--drive: expected LETTER=DIR"},
+      {{"--drive", "1=" + d}, "--drive: expected LETTER=DIR"},
+      {{"--drive", "B=" + d + "/missing"}, "--drive: " + d + "/missing is not a directory"},
+      {{"--printer", d}, "--printer: " + d + " is a directory"},
+      {{"--printer", "/nonexistent/dir/out"}, "--printer: cannot write in"},
+      {{"--printer", "|"}, "--printer: expected"},
+      {{"--phone-book", d + "/none"}, "--phone-book: cannot read"},
+      {{"--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"extra"}, "unknown option 'extra'"},
+  };
+  for (const Case& c : cases) {
+    OptionsResult r = parse_host_options(c.args);
+    std::string where = c.args.empty() ? "(none)" : c.args[0];
+    if (c.error.empty()) {
+      EXPECT_EQ(r.error, "") << where;
+    } else {
+      EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << where << ": " << r.error;
+      EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line: " << r.error;
+    }
+  }
+  EXPECT_EQ(parse_host_options({"--drive", "b=" + d}).options.drives.at('B'), d);
+  EXPECT_EQ(parse_host_options({}).options.com1, "modem");
+  close(master);
+  close(slave);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,62 @@
+# Helpers for the end-to-end scripts: the real binary in a detached tmux
+# session of exactly 80x25, on a tmux server of the script's own.
+#   . "$(dirname "$0")/lib.sh"; e2e_init "$1"
+
+e2e_init() {
+  QV_BIN=$(readlink -f "$1")
+  QV_TOOLS=$(dirname "$QV_BIN")
+  QV_SOCK="qv-e2e-$$"
+  QV_WORK=$(mktemp -d /tmp/qv-e2e.XXXXXX)
+  QV_PIDS=""
+  trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+  tmux -L "$QV_SOCK" kill-server 2>/dev/null
+  for pid in $QV_PIDS; do kill "$pid" 2>/dev/null; done
+  rm -rf "$QV_WORK"
+}
+
+# e2e_track PID: a background process of ours to end at cleanup.
+e2e_track() { QV_PIDS="$QV_PIDS $1"; }
+
+# e2e_start CMD...: runs CMD in $QV_WORK in an 80x25 pane.
+e2e_start() {
+  tmux -L "$QV_SOCK" -f /dev/null new-session -d -s qv -x 80 -y 25 \
+    -e TERM=xterm-256color -e LANG=C.UTF-8 -c "$QV_WORK" "$*; sleep 30"
+  tmux -L "$QV_SOCK" set-option -g status off >/dev/null
+  tmux -L "$QV_SOCK" resize-window -t qv -x 80 -y 25 2>/dev/null || true
+}
+
+e2e_screen() { tmux -L "$QV_SOCK" capture-pane -p -t qv; }
+e2e_screen_escapes() { tmux -L "$QV_SOCK" capture-pane -p -e -t qv; }
+e2e_row() { e2e_screen | sed -n "${1}p"; }
+e2e_keys() { tmux -L "$QV_SOCK" send-keys -t qv "$@"; }
+
+# e2e_wait_for TEXT [TRIES]: polls the pane until TEXT appears (bounded: TRIES
+# times 0.1 s, default 100).
+e2e_wait_for() {
+  local tries=${2:-100}
+  while [ "$tries" -gt 0 ]; do
+    e2e_screen | grep -qF -- "$1" && return 0
+    tries=$((tries - 1))
+    sleep 0.1
+  done
+  echo "timed out waiting for: $1" >&2
+  e2e_screen >&2
+  return 1
+}
+
+# e2e_wait_file FILE TEXT [TRIES]: polls until FILE holds TEXT.
+e2e_wait_file() {
+  local tries=${3:-100}
+  while [ "$tries" -gt 0 ]; do
+    [ -f "$1" ] && grep -qF -- "$2" "$1" && return 0
+    tries=$((tries - 1))
+    sleep 0.1
+  done
+  echo "timed out waiting for '$2' in $1" >&2
+  return 1
+}
+
+e2e_fail() { echo "FAIL: $*" >&2; e2e_screen >&2; exit 1; }
