@@ -1,0 +1,95 @@
+#include "devices/host/host_clock.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+int64_t earliest(int64_t a, int64_t b) {
+  if (a < 0) return b;
+  if (b < 0) return a;
+  return std::min(a, b);
+}
+
+}  // namespace
+
+HostClock::HostClock() {
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigaddset(&mask, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &mask, nullptr);
+  signal_fd_ = signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC);
+}
+
+HostClock::~HostClock() {
+  if (signal_fd_ >= 0) close(signal_fd_);
+}
+
+int64_t HostClock::now_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+std::tm HostClock::local_now() {
+  time_t t = time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local;
+}
+
+void HostClock::tick() {
+  if (hooks_.present) hooks_.present(now_us());
+}
+
+int HostClock::poll_timeout_ms(int64_t deadline_us, int64_t now) const {
+  if (deadline_us < 0) return -1;
+  int64_t us = std::max<int64_t>(0, deadline_us - now);
+  return static_cast<int>(std::min<int64_t>((us + 999) / 1000, INT_MAX));
+}
+
+void HostClock::drain_signals() {
+  signalfd_siginfo info;
+  bool resized = false;
+  while (read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) resized = true;
+  if (resized && hooks_.resized) hooks_.resized();
+}
+
+// One wait: draw what is pending, then poll the descriptors until the first of
+// the caller's deadline, the next frame, the lone-ESC deadline and the line's
+// own timer. Input descriptors are watched only when the caller waits for input,
+// so a pause with keys pending does not spin.
+void HostClock::wait(int64_t deadline_us, bool wake_on_input) {
+  int64_t now = now_us();
+  if (deadline_us >= 0 && now >= deadline_us) return;
+  if (wake_on_input && hooks_.input_ready && hooks_.input_ready()) return;
+  LineBackend* line = hooks_.line ? hooks_.line() : nullptr;
+
+  if (hooks_.present_now) hooks_.present_now();
+  std::vector<pollfd> fds;
+  if (signal_fd_ >= 0) fds.push_back({signal_fd_, POLLIN, 0});
+  if (wake_on_input && hooks_.key_fd >= 0) fds.push_back({hooks_.key_fd, POLLIN, 0});
+  if (line) line->add_poll_fds(fds);
+
+  int64_t until = deadline_us;
+  if (wake_on_input && hooks_.key_deadline) until = earliest(until, hooks_.key_deadline());
+  if (line) until = earliest(until, line->next_deadline_us());
+
+  ++wakeups_;
+  int n = poll(fds.data(), fds.size(), poll_timeout_ms(until, now));
+  if (n < 0 && errno != EINTR) return;
+  if (signal_fd_ >= 0 && (fds[0].revents & POLLIN)) drain_signals();
+  if (line) line->service();
+}
+
+}  // namespace qv

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "devices/clock.h"
+#include "devices/line_backend.h"
+
+namespace qv {
+
+// The host's clock and event loop: waits block in poll() on the terminal, the
+// serial line and a signal descriptor, never spin, and an idle program wakes
+// up only when something happens or a deadline that is really pending comes.
+class HostClock : public Clock {
+ public:
+  struct Hooks {
+    int key_fd = -1;                                 // the terminal's input
+    std::function<int64_t()> key_deadline;           // a lone ESC becoming Escape; -1 none
+    std::function<bool()> input_ready;               // a key queued or a line byte buffered
+    std::function<LineBackend*()> line;              // the open line's backend, or nullptr
+    std::function<int64_t(int64_t now)> present;     // coalesced redraw; next frame or -1
+    std::function<void()> present_now;               // draw before blocking
+    std::function<void()> resized;                   // the terminal changed size
+  };
+
+  HostClock();
+  ~HostClock() override;
+  HostClock(const HostClock&) = delete;
+  HostClock& operator=(const HostClock&) = delete;
+
+  void set_hooks(Hooks hooks) { hooks_ = std::move(hooks); }
+
+  int64_t now_us() override;
+  std::tm local_now() override;
+  void wait(int64_t deadline_us, bool wake_on_input) override;
+
+  // Called on every pass of the busy paths (each poll_key): lets the presenter
+  // draw a coalesced frame during a flood, at the cost of one clock read.
+  void tick();
+
+  int wakeups() const { return wakeups_; }
+
+ private:
+  int poll_timeout_ms(int64_t deadline_us, int64_t now) const;
+  void drain_signals();
+
+  Hooks hooks_;
+  int signal_fd_ = -1;
+  int wakeups_ = 0;
+};
+
+}  // namespace qv

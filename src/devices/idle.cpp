@@ -1,0 +1,9 @@
+#include "devices/devices.h"
+
+namespace qv {
+
+// The pass that called this found no key and no received byte; the clock
+// comes back when there may be one (or when a pending deadline is due).
+void devices_idle(Devices& dev) { dev.clock->wait(-1, true); }
+
+}  // namespace qv
