@@ -94,6 +94,11 @@ int printer_device_of(std::string_view name) {
   return name[3] >= '1' && name[3] <= '3' ? name[3] - '0' : 0;
 }
 
+int serial_port_of(std::string_view name) {
+  if (name.size() != 5 || !equal_ignoring_case(name.substr(0, 3), "COM") || name[4] != ':') return 0;
+  return name[3] == '1' || name[3] == '2' ? name[3] - '0' : 0;
+}
+
 bool is_device_name(std::string_view name) {
   if (name.size() < 3 || name.back() != ':') return false;
   for (char c : name.substr(0, name.size() - 1))

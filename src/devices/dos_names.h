@@ -32,6 +32,8 @@ bool dos_pattern_matches(const DosName& pattern, std::string_view host_name);
 
 // 1..3 for "LPT1:" .. "LPT3:" (any case), else 0.
 int printer_device_of(std::string_view name);
+// 1 or 2 for "COM1:" or "COM2:" (any case), else 0.
+int serial_port_of(std::string_view name);
 // Whether the name is a device name: letters and digits followed by a colon,
 // longer than a drive letter ("COM1:", "LPT2:", "KYBD:").
 bool is_device_name(std::string_view name);

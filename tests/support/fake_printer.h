@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,10 @@ class FakePrinter : public PrinterBackend {
   void close(int device) override;
 
   // What the device has printed so far (kept across open and close).
-  const std::string& output(int device = 1) const { return at(output_, device); }
-  bool is_open(int device = 1) const { return at(open_, device); }
-  int opens(int device = 1) const { return at(opens_, device); }
-  int writes(int device = 1) const { return at(writes_, device); }
+  const std::string& output(int device = 1) const { return output_[slot(device)]; }
+  bool is_open(int device = 1) const { return open_[slot(device)]; }
+  int opens(int device = 1) const { return opens_[slot(device)]; }
+  int writes(int device = 1) const { return writes_[slot(device)]; }
 
   // The next open, or the next write, of any device fails with the number
   // (24 time-out, 25 device fault, 27 out of paper).
@@ -30,10 +31,7 @@ class FakePrinter : public PrinterBackend {
   void fail_writes(int number) { lasting_failure_ = number; }
 
  private:
-  template <typename T>
-  static T& at(std::array<T, 3>& items, int device);
-  template <typename T>
-  static const T& at(const std::array<T, 3>& items, int device);
+  static size_t slot(int device);  // throws for a device other than 1..3
 
   std::array<std::string, 3> output_;
   std::array<bool, 3> open_{};

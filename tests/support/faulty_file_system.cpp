@@ -1,45 +1,26 @@
 #include "support/faulty_file_system.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <utility>
 
 #include "devices/device_error.h"
 
 namespace qv::test {
 
-namespace {
+FaultyFileSystem::FaultyFileSystem() : host_(std::make_unique<HostFileSystem>(dir_.path())) {}
 
-std::string make_temp_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quorvin-files-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
-  return pattern;
-}
-
-}  // namespace
-
-FaultyFileSystem::FaultyFileSystem()
-    : dir_(make_temp_dir()), host_(std::make_unique<HostFileSystem>(dir_)) {}
-
-FaultyFileSystem::~FaultyFileSystem() {
-  host_.reset();
-  std::error_code ignored;
-  std::filesystem::remove_all(dir_, ignored);
-}
+// The host's descriptors close before the directory goes.
+FaultyFileSystem::~FaultyFileSystem() { host_.reset(); }
 
 std::string FaultyFileSystem::add_drive(char letter) {
-  std::string directory = dir_ + "/drive-" + letter;
+  std::string directory = dir_.file("drive-") + letter;
   std::filesystem::create_directory(directory);
   host_->map_drive(letter, directory);
   return directory;
 }
 
 void FaultyFileSystem::add_missing_drive(char letter) {
-  host_->map_drive(letter, dir_ + "/missing-" + letter);
+  host_->map_drive(letter, dir_.file("missing-") + letter);
 }
 
 int FaultyFileSystem::open(std::string_view name, OpenHow how) {
@@ -51,7 +32,8 @@ size_t FaultyFileSystem::write(int handle, int64_t offset, std::string_view byte
   ++write_calls_;
   if (write_failure_) {
     if (after_bytes_ <= 0) {
-      int number = std::exchange(write_failure_, 0);
+      int number = write_failure_;
+      if (!lasting_) write_failure_ = 0;
       throw DeviceFailure{number};
     }
     if (static_cast<int64_t>(bytes.size()) > after_bytes_)
@@ -68,17 +50,13 @@ int64_t FaultyFileSystem::free_bytes(int drive) {
 }
 
 void FaultyFileSystem::put(std::string_view host_name, std::string_view bytes) const {
-  std::ofstream out(dir_ + "/" + std::string(host_name), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  dir_.put(host_name, bytes);
 }
 
-std::string FaultyFileSystem::get(std::string_view host_name) const {
-  std::ifstream in(dir_ + "/" + std::string(host_name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string FaultyFileSystem::get(std::string_view host_name) const { return dir_.get(host_name); }
 
 bool FaultyFileSystem::exists(std::string_view host_name) const {
-  return std::filesystem::exists(dir_ + "/" + std::string(host_name));
+  return std::filesystem::exists(dir_.file(host_name));
 }
 
 }  // namespace qv::test

@@ -7,6 +7,7 @@
 
 #include "devices/file_system.h"
 #include "devices/host/host_file_system.h"
+#include "support/temp_dir.h"
 
 namespace qv::test {
 
@@ -15,11 +16,11 @@ namespace qv::test {
 class FaultyFileSystem : public FileSystem {
  public:
   FaultyFileSystem();
-  ~FaultyFileSystem() override;  // removes the directory and all in it
+  ~FaultyFileSystem() override;
   FaultyFileSystem(const FaultyFileSystem&) = delete;
   FaultyFileSystem& operator=(const FaultyFileSystem&) = delete;
 
-  const std::string& dir() const { return dir_; }
+  const std::string& dir() const { return dir_.path(); }
   // Gives a drive letter a directory of its own (created) and returns it.
   std::string add_drive(char letter);
   // Maps a drive letter to a directory that is not there.
@@ -28,12 +29,14 @@ class FaultyFileSystem : public FileSystem {
   // The next open fails with the number.
   void fail_next_open(int number) { open_failure_ = number; }
   // The next write fails with the number, writing nothing.
-  void fail_next_write(int number) { after_bytes_ = 0; write_failure_ = number; }
+  void fail_next_write(int number) { set_write_failure(0, number, false); }
   // Writes succeed until this many more bytes have been written (the write
-  // that crosses the limit stops at it); the next one fails with the number.
-  void fail_after_bytes(int64_t bytes, int number) {
-    after_bytes_ = bytes;
-    write_failure_ = number;
+  // that crosses the limit stops at it); every write after that fails with
+  // the number, as on a disk that stays full, until clear_faults().
+  void fail_after_bytes(int64_t bytes, int number) { set_write_failure(bytes, number, true); }
+  void clear_faults() {
+    open_failure_ = 0;
+    set_write_failure(0, 0, false);
   }
   // Every drive reports this much free space (instead of the host's).
   void set_free_bytes(int64_t bytes) { free_bytes_ = bytes; }
@@ -61,11 +64,18 @@ class FaultyFileSystem : public FileSystem {
   int64_t free_bytes(int drive) override;
 
  private:
-  std::string dir_;
+  void set_write_failure(int64_t after, int number, bool lasting) {
+    after_bytes_ = after;
+    write_failure_ = number;
+    lasting_ = lasting;
+  }
+
+  TempDir dir_;
   std::unique_ptr<HostFileSystem> host_;
   int open_failure_ = 0;
   int write_failure_ = 0;
   int64_t after_bytes_ = 0;
+  bool lasting_ = false;
   int64_t free_bytes_ = -1;
   int write_calls_ = 0;
 };
