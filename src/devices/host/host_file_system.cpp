@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -228,6 +229,12 @@ std::vector<std::string> HostFileSystem::list(int drive) {
     if (parse_dos_name(entry, parsed) && parsed.drive == 0 && is_regular(join(directory, entry)))
       names.push_back(entry);
   }
+  // As a user reads a listing: by name, whatever the case.
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+    });
+  });
   return names;
 }
 
