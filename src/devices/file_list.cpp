@@ -38,7 +38,8 @@ std::string list_entry(const std::string& host_name) {
 void file_list(Devices& dev, std::string_view pattern) {
   DosName wanted = list_pattern(dev, pattern);
   std::vector<std::string> matches;
-  for (const std::string& name : on_disk(dev, [&](FileSystem& fs) { return fs.list(wanted.drive); }))
+  for (const std::string& name :
+       on_disk(dev, [&](FileSystem& fs) { return fs.list(wanted.drive); }))
     if (dos_pattern_matches(wanted, name)) matches.push_back(name);
   if (matches.empty()) raise_failure(dev, fail::kFileNotFound);
   for (const std::string& name : matches) {

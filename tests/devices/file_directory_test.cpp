@@ -34,11 +34,13 @@ TEST_F(FileDirectoryTest, RenameFailsWith53Or58AndChangesNothing) {
     int number;
   };
   const Case cases[] = {
-      {"MISSING.TXT", "NEW.TXT", 53}, {"OLD.TXT", "THERE.TXT", 58}, {"OLD.TXT", "there.txt", 58},
-      {"OLD.TXT", "old.txt", 58},     {"OLD.TXT", "BAD NAME", 64},  {"MISSING.TXT", "THERE.TXT", 53},
+      {"MISSING.TXT", "NEW.TXT", 53}, {"OLD.TXT", "THERE.TXT", 58},
+      {"OLD.TXT", "there.txt", 58},   {"OLD.TXT", "old.txt", 58},
+      {"OLD.TXT", "BAD NAME", 64},    {"MISSING.TXT", "THERE.TXT", 53},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(failure_of([&] { file_rename(dev, c.from, c.to); }), c.number) << c.from << " " << c.to;
+    EXPECT_EQ(failure_of([&] { file_rename(dev, c.from, c.to); }), c.number)
+        << c.from << " " << c.to;
     expect_unchanged();
   }
 }

@@ -33,7 +33,8 @@ class FileListTest : public ::testing::Test {
 
 TEST_F(FileListTest, SixEntriesOfTwelveColumnsToARowThenANewLine) {
   file_list(dev, "*.*");
-  EXPECT_EQ(row(1), "ALPHA   .TXT b       .txt CHARLIE      DELTA   .DOC ECHO    .X   FOXTROT .TXT");
+  EXPECT_EQ(row(1),
+            "ALPHA   .TXT b       .txt CHARLIE      DELTA   .DOC ECHO    .X   FOXTROT .TXT");
   EXPECT_EQ(row(2), "golf    .txt HOTEL   .TX");
   EXPECT_EQ(row(3), "");
   EXPECT_EQ(cursor_row(dev), 3);
@@ -44,7 +45,8 @@ TEST_F(FileListTest, AFullRowEndsWithoutAnEmptyLine) {
   for (const char* name : {"HOTEL.TX", "golf.txt"}) disk.remove(name);
   screen_locate(dev, 24, 1);  // the listing scrolls like any text
   file_list(dev, "*.*");
-  EXPECT_EQ(row(23), "ALPHA   .TXT b       .txt CHARLIE      DELTA   .DOC ECHO    .X   FOXTROT .TXT");
+  EXPECT_EQ(row(23),
+            "ALPHA   .TXT b       .txt CHARLIE      DELTA   .DOC ECHO    .X   FOXTROT .TXT");
   EXPECT_EQ(row(24), "");
   EXPECT_EQ(cursor_row(dev), 24);
   EXPECT_EQ(cursor_col(dev), 1);

@@ -44,11 +44,11 @@ class HostFilesTest : public ::testing::Test {
 
 TEST_F(HostFilesTest, BadNamesAreRefusedAndNothingIsCreated) {
   const std::string outside = "quorvin-outside-" + std::to_string(getpid());
-  for (std::string name : {std::string("../") + outside, "..\\" + outside, "/tmp/" + outside,
-                           std::string("TOOLONGNAME.TXT"), std::string("A.TXTX"),
-                           std::string("A.B.C"), std::string(".."), std::string(""),
-                           std::string("WITH SPACE"), std::string("STAR*.TXT"),
-                           std::string("Q?.TXT"), std::string(":NAME"), std::string("\x81.TXT")}) {
+  for (std::string name :
+       {std::string("../") + outside, "..\\" + outside, "/tmp/" + outside,
+        std::string("TOOLONGNAME.TXT"), std::string("A.TXTX"), std::string("A.B.C"),
+        std::string(".."), std::string(""), std::string("WITH SPACE"), std::string("STAR*.TXT"),
+        std::string("Q?.TXT"), std::string(":NAME"), std::string("\x81.TXT")}) {
     EXPECT_EQ(failure_of([&] { file_open(dev, 2, name, FileMode::Output); }), 64) << name;
     EXPECT_EQ(failure_of([&] { file_delete(dev, name); }), 64) << name;
   }
