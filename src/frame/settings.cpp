@@ -15,38 +15,6 @@ namespace {
 
 constexpr int kDefaultsChannel = 2;
 
-const std::array<SettingEntry, kSettingCount + 1> kBuiltin = {{
-    {"", ""},
-    {"Baud rate", "300"},
-    {"Parity", "E"},
-    {"Data bits", "7"},
-    {"Stop bits", "1"},
-    {"Echo", "N"},
-    {"Messages", "N"},
-    {"Strip #1", "0"},
-    {"Replace #1", "0"},
-    {"Strip #2", "0"},
-    {"Replace #2", "0"},
-    {"Strip #3", "0"},
-    {"Replace #3", "0"},
-    {"Pacing p=", ""},
-    {"Logged drive", "B:"},
-    {"Margin width", "70"},
-    {"Screendump file", "B:SCRNDUMP.QVN"},
-    {"Redial delay", "20"},
-    {"Connect prompt", "CONNECT"},
-    {"Line 25 help", "Y"},
-    {"Foreground", "7"},
-    {"Background", "0"},
-    {"High inten.", "15"},
-    {"Print port", "LPT1:"},
-    {"Print init.", ""},
-    {"Print width", "80"},
-    {"Comm. port", "COM1:"},
-    {"Comm. init.", ",CS,DS"},
-    {"Modem init.", ""},
-    {"C/R subst.", "}"},
-}};
 
 void to_upper(std::string& text) {
   for (char& c : text) {
@@ -162,8 +130,6 @@ void parse_port_values(SessionState& s) {
 
 }  // namespace
 
-const SettingEntry& builtin_setting(int n) { return kBuiltin.at(static_cast<size_t>(n)); }
-
 void parse_settings(SessionState& s) {
   parse_line_defaults(s);
   parse_terminal_values(s);
@@ -218,7 +184,7 @@ void save_settings(SessionState& s) {
 }
 
 void reset_settings(SessionState& s) {
-  for (int n = 1; n <= kSettingCount; ++n) s.settings.entry[n] = kBuiltin[static_cast<size_t>(n)];
+  for (int n = 1; n <= kSettingCount; ++n) s.settings.entry[n] = builtin_setting(n);
   save_settings(s);
 }
 
