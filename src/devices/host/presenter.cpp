@@ -179,6 +179,7 @@ void Presenter::draw(const ScreenModel& model) {
     wmove(stdscr, page.row - 1, page.col - 1);
     wrefresh(stdscr);
     valid_ = true;
+    ++frames_;
   }
   drawn_changes_ = model.changes;
 }

@@ -49,6 +49,8 @@ class Presenter {
   void bell();
 
   bool pending(const ScreenModel& model) const;
+  // Frames drawn so far (for the benchmarks).
+  int64_t frames() const { return frames_; }
 
  private:
   enum class Palette { Sixteen, Eight, Mono };
@@ -75,6 +77,7 @@ class Presenter {
   ScreenRow drawn_[kScreenRows]{};
   int64_t last_frame_us_ = 0;
   bool framed_ = false;  // last_frame_us_ holds a time
+  int64_t frames_ = 0;
 };
 
 }  // namespace qv
