@@ -89,9 +89,11 @@ int64_t now_us() {
 
 // ---- Reading a capture back ---------------------------------------------
 // `tmux capture-pane -p -e` gives the text with SGR sequences for the
-// attributes, relative to the cell before (across lines too). The terminal's
-// default colours count as 7 on 0, and bold on colours 0-7 as bright, the
-// presenter's fallback for terminals of eight colours.
+// attributes, relative to the cell before (across lines too). Bold on colours
+// 0-7 counts as bright, the presenter's fallback for terminals of eight
+// colours. The terminal's default colours match no PC colour: the presenter
+// must never rely on them. Only a blank's foreground goes unchecked, since
+// nothing shows it (terminals erase with the default foreground).
 
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -123,13 +125,14 @@ struct Sgr {
   }
   // The PC colours this state shows.
   Cell cell(char32_t glyph) const {
-    int f = fg < 0 ? 7 : fg, b = bg < 0 ? 0 : bg;
+    int f = fg, b = bg;
     if (reverse) std::swap(f, b);
-    if (bold && f < 8) f += 8;
+    if (bold && f >= 0 && f < 8) f += 8;
     auto pc = [](int ansi) {
+      if (ansi < 0 || ansi > 15) return 0xFE;
       for (int i = 0; i < 8; ++i)
         if (kAnsiOfPc[i] == (ansi & 7)) return i + (ansi & 8);
-      return -1;
+      return 0xFE;
     };
     int ch = cp437_from_unicode(glyph);
     return Cell{static_cast<uint8_t>(ch < 0 ? 0xFF : ch), static_cast<uint8_t>(pc(f)),
@@ -192,8 +195,10 @@ int check_capture(const Devices& dev, const char* path) {
       Cell got = sgr.cell(next_utf8(all, i));
       if (row > kScreenRows || col > kScreenCols) {
         report(Cell{}, got);
-      } else if (got != screen_row(dev.screen, 0, row)[col - 1]) {
-        report(screen_row(dev.screen, 0, row)[col - 1], got);
+      } else {
+        Cell want = screen_row(dev.screen, 0, row)[col - 1];
+        if (want.ch == ' ' && got.ch == ' ') got.fg = want.fg, got.blink = want.blink;
+        if (got != want) report(want, got);
       }
       ++col;
     }

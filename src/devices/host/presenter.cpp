@@ -21,6 +21,15 @@ namespace {
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// With eight colours one combination has no pair of its own (see
+// setup_colours); the others are numbered from 1 around it.
+constexpr int kReversedOnly = 7 * 8 + 0;  // background 7, foreground 0
+
+short eight_colour_pair(int fg, int bg) {
+  int n = bg * 8 + fg;
+  return static_cast<short>(n < kReversedOnly ? n + 1 : n);
+}
+
 // A cell no model holds, so that an invalid frame redraws every cell.
 constexpr Cell kNeverDrawn{0, 0xFF, 0xFF, 0xFF};
 
@@ -78,12 +87,17 @@ Presenter::~Presenter() {
   std::fclose(out_);
 }
 
-// Sixteen colours take one pair per combination. With eight, bright is bold
-// and the pair numbering puts 7 on 0 (the PC's normal colours) on pair 0,
-// redefined as white on black, so that the 64 combinations fit the 64 pairs
-// such terminals have.
+// Pair 0 is left alone everywhere: curses paints it in the terminal's own
+// default colours, which may be black on white. Sixteen colours take a pair
+// per combination. Eight-colour terminals have 64 pairs, so 63 usable ones:
+// bright is bold there, and black on light grey (the reversed colours of the
+// status line) is drawn as light grey on black reversed, which looks the same
+// as long as the text is not bright.
 void Presenter::setup_colours() {
   if (!has_colors() || start_color() == ERR) return;
+  // Otherwise curses takes the terminal's defaults for white on black and
+  // leaves out colours it thinks are already there.
+  use_default_colors();
   if (COLORS >= 16 && COLOR_PAIRS >= 1 + 8 * 16) {
     palette_ = Palette::Sixteen;
     for (int bg = 0; bg < 8; ++bg)
@@ -92,11 +106,10 @@ void Presenter::setup_colours() {
                   static_cast<short>(kCursesColour[fg & 7] + (fg & 8)), kCursesColour[bg]);
   } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
     palette_ = Palette::Eight;
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     for (int bg = 0; bg < 8; ++bg)
       for (int fg = 0; fg < 8; ++fg)
-        if (int pair = bg * 8 + (fg ^ 7); pair != 0)
-          init_pair(static_cast<short>(pair), kCursesColour[fg], kCursesColour[bg]);
+        if (bg * 8 + fg != kReversedOnly)
+          init_pair(eight_colour_pair(fg, bg), kCursesColour[fg], kCursesColour[bg]);
   }
 }
 
@@ -107,7 +120,12 @@ int Presenter::attributes_of(const Cell& c, short* pair) const {
       *pair = static_cast<short>(1 + c.bg * 16 + c.fg);
       break;
     case Palette::Eight:
-      *pair = static_cast<short>(c.bg * 8 + ((c.fg & 7) ^ 7));
+      if (c.bg * 8 + (c.fg & 7) == kReversedOnly) {
+        *pair = eight_colour_pair(c.bg, c.fg & 7);
+        attrs |= A_REVERSE;
+      } else {
+        *pair = eight_colour_pair(c.fg & 7, c.bg);
+      }
       if (c.fg & 8) attrs |= A_BOLD;
       break;
     case Palette::Mono:
