@@ -64,8 +64,9 @@ int read_dots(Reader& r) {
   return dots;
 }
 
-// Lays the notes end to end. Times are added up in seconds and rounded once
-// each, so a long tune does not drift.
+// Lays the notes end to end. Times are added up in seconds and each end is
+// rounded on its own, so a long tune does not drift and no note runs into the
+// next.
 struct Builder {
   Tune tune;
   double at = 0;
@@ -78,7 +79,8 @@ struct Builder {
       if ((seconds *= 1.5) > kLongestNoteSeconds) return false;
     if (frequency > 0) {
       int64_t start = std::llround(at * 1e6);
-      tune.notes.push_back({frequency, start, std::llround(seconds * sounding_part(s.style) * 1e6)});
+      int64_t end = std::llround((at + seconds * sounding_part(s.style)) * 1e6);
+      tune.notes.push_back({frequency, start, end - start});
     }
     at += seconds;
     tune.length_us = std::llround(at * 1e6);
