@@ -48,6 +48,15 @@ bool read_counts(int fd, LineErrorCounts& counts) {
 
 bool unsupported(int err) { return err == ENOTTY || err == EINVAL; }
 
+// A driver keeps what it cannot do (a pty stays at eight bits without parity,
+// some adapters have no five-bit words) and the C library then reports EINVAL
+// when nothing else changed; the port goes on with what the driver took.
+// Returns the errno of a real failure, or 0.
+int set_attributes(int fd, const termios& t) {
+  if (tcsetattr(fd, TCSANOW, &t) == 0 || errno == EINVAL) return 0;
+  return errno;
+}
+
 }  // namespace
 
 speed_t termios_speed(long baud) {
@@ -113,7 +122,16 @@ int line_error_failure(const LineErrorCounts& before, const LineErrorCounts& aft
 
 TermiosPort::TermiosPort(std::string path) : path_(std::move(path)) {}
 
-TermiosPort::~TermiosPort() { close(); }
+// Reopening with new parameters keeps the call; the program going away ends
+// it, by dropping DTR as the port closes.
+TermiosPort::~TermiosPort() {
+  termios t{};
+  if (fd_ >= 0 && tcgetattr(fd_, &t) == 0) {
+    t.c_cflag |= HUPCL;
+    tcsetattr(fd_, TCSANOW, &t);
+  }
+  close();
+}
 
 void TermiosPort::open(const LineParams& params) {
   close();
@@ -135,8 +153,7 @@ void TermiosPort::open(const LineParams& params) {
   control_ = line_control_for(params);
   make_raw(t, params);
   apply_line_control(t, control_, check_parity_);
-  if (tcsetattr(fd, TCSANOW, &t) != 0) {
-    int err = errno;
+  if (int err = set_attributes(fd, t); err != 0) {
     ::close(fd);
     throw DeviceFailure{err == EIO ? fail::kDeviceIo : fail::kDeviceUnavailable};
   }
@@ -256,7 +273,13 @@ void TermiosPort::set_line_control(uint8_t value) {
       throw_pending();
     }
     apply_line_control(t, value, check_parity_);
-    if (tcsetattr(fd_, TCSANOW, &t) != 0) throw DeviceFailure{fail::kDeviceIo};
+    if (int err = set_attributes(fd_, t); err != 0) {
+      if (err == EIO) {
+        went_away();
+        throw_pending();
+      }
+      throw DeviceFailure{fail::kDeviceIo};
+    }
   }
   control_ = value;
   set_break((value & lcr::kBreak) != 0);

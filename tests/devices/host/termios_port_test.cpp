@@ -264,6 +264,8 @@ TEST_F(PtyPort, WordLengthAndParityTakeEffect) {
   EXPECT_EQ(t.c_cflag & (PARODD | CSTOPB), 0u);
   remote_writes("\xC1");
   EXPECT_EQ(port_reads(port, 1), "A");  // seven bits
+  // Only the parity changes, which a pty cannot take: that is no failure.
+  EXPECT_NO_THROW(port.set_line_control(0x02));
 
   port.set_line_control(0x0F);  // 8 bits, odd parity, 2 stop bits
   t = port_termios(port);
@@ -351,6 +353,21 @@ TEST_F(PtyPort, OpenFailures) {
   EXPECT_EQ(failure_of_open(second), 68);  // held by the first
   first.close();
   EXPECT_EQ(failure_of_open(second), 0);
+}
+
+// Reopening keeps DTR up (and with it a call); the program leaving hangs up.
+TEST_F(PtyPort, OnlyTheLastCloseHangsUp) {
+  termios t{};
+  {
+    TermiosPort port(path_);
+    port.open(params("COM1:300,E,7,1"));
+    port.close();
+    ASSERT_EQ(tcgetattr(master_, &t), 0);
+    EXPECT_EQ(t.c_cflag & HUPCL, 0u);
+    port.open(params("COM1:300,E,7,1"));
+  }
+  ASSERT_EQ(tcgetattr(master_, &t), 0);
+  EXPECT_NE(t.c_cflag & HUPCL, 0u);
 }
 
 TEST_F(PtyPort, ReopenWithNewParameters) {
