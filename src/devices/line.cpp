@@ -9,9 +9,13 @@ namespace qv {
 
 namespace {
 
-ReceiveRing& ring(Devices& dev) { return dev.line.received; }
+ReceiveRing& ring(Devices& dev) {
+  return dev.line.received;
+}
 
-bool port_open(const Devices& dev) { return dev.line.backend && dev.line.backend->is_open(); }
+bool port_open(const Devices& dev) {
+  return dev.line.backend && dev.line.backend->is_open();
+}
 
 // Drains the port into the free part of the ring: at most two bulk reads
 // (the ring's free space may wrap), more only while each read fills its part.
@@ -82,7 +86,9 @@ void line_close(Devices& dev) {
   if (backend) backend->close();
 }
 
-bool line_is_open(const Devices& dev) { return port_open(dev); }
+bool line_is_open(const Devices& dev) {
+  return port_open(dev);
+}
 
 int line_waiting(Devices& dev) {
   refresh(dev);

@@ -6,7 +6,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <utility>
 
@@ -17,26 +16,19 @@ namespace qv {
 
 namespace {
 
-constexpr std::array<std::pair<long, speed_t>, 14> kSpeeds = {{{75, B75},
-                                                                {110, B110},
-                                                                {150, B150},
-                                                                {300, B300},
-                                                                {600, B600},
-                                                                {1200, B1200},
-                                                                {1800, B1800},
-                                                                {2400, B2400},
-                                                                {4800, B4800},
-                                                                {9600, B9600},
-                                                                {19200, B19200},
-                                                                {38400, B38400},
-                                                                {57600, B57600},
-                                                                {115200, B115200}}};
+// clang-format off
+constexpr std::pair<long, speed_t> kSpeeds[] = {
+    {75, B75},       {110, B110},     {150, B150},     {300, B300},       {600, B600},
+    {1200, B1200},   {1800, B1800},   {2400, B2400},   {4800, B4800},     {9600, B9600},
+    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+};
+// clang-format on
 
 constexpr tcflag_t kWordLengths[] = {CS5, CS6, CS7, CS8};
 
 // Output the kernel has not taken yet is held here up to this much; a line
-// that takes nothing for that long has timed out, as a modem that holds off
-// the UART for ever would.
+// that lets more pile up has timed out, like a modem that holds the UART off
+// for ever.
 constexpr size_t kMaxQueued = 64 * 1024;
 
 bool read_counts(int fd, LineErrorCounts& counts) {
@@ -46,7 +38,9 @@ bool read_counts(int fd, LineErrorCounts& counts) {
   return true;
 }
 
-bool unsupported(int err) { return err == ENOTTY || err == EINVAL; }
+bool unsupported(int err) {
+  return err == ENOTTY || err == EINVAL;
+}
 
 // A driver keeps what it cannot do (a pty stays at eight bits without parity,
 // some adapters have no five-bit words) and the C library then reports EINVAL
@@ -104,9 +98,12 @@ void apply_line_control(termios& t, uint8_t control, bool check_parity) {
 int open_failure_number(int err) {
   switch (err) {
     case EMFILE:
-    case ENFILE: return fail::kTooManyFiles;
-    case EIO: return fail::kDeviceIo;
-    default: return fail::kDeviceUnavailable;  // missing, not ours, busy, not a tty
+    case ENFILE:
+      return fail::kTooManyFiles;
+    case EIO:
+      return fail::kDeviceIo;
+    default:
+      return fail::kDeviceUnavailable;  // missing, not ours, busy, not a tty
   }
 }
 
