@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <poll.h>
+
 #include <functional>
+#include <vector>
 
 #include "devices/clock.h"
-#include "devices/line_backend.h"
 
 namespace qv {
 
@@ -17,7 +19,9 @@ class HostClock : public Clock {
     int key_fd = -1;                                 // the terminal's input
     std::function<int64_t()> key_deadline;           // a lone ESC becoming Escape; -1 none
     std::function<bool()> input_ready;               // a key queued or a line byte buffered
-    std::function<LineBackend*()> line;              // the open line's backend, or nullptr
+    std::function<void(std::vector<pollfd>&)> line_fds;  // the serial line's descriptors
+    std::function<int64_t()> line_deadline;          // the line's own timer; -1 none
+    std::function<void()> line_service;              // the line's turn after a wait
     std::function<int64_t(int64_t now)> present;     // coalesced redraw; next frame or -1
     std::function<void()> present_now;               // draw before blocking
     std::function<void()> resized;                   // the terminal changed size
