@@ -231,7 +231,7 @@ TEST_F(LineTest, StatusShowsTheTransmitterAndReceivedData) {
 // other port, so the open port answers where the program will look.
 TEST_F(LineTest, RegistersAnswerAtTheBaseTheProgramUses) {
   struct Case {
-    const char* spec;
+    const char* text;
     int lcr;
     int other_lcr;
     int other_lsr;
@@ -239,8 +239,8 @@ TEST_F(LineTest, RegistersAnswerAtTheBaseTheProgramUses) {
   for (const Case& c : {Case{"COM1:300,E,7,1", kCom1Lcr, kCom2Lcr, kCom2Lsr},
                         Case{"COM2:300,E,7,1", kCom2Lcr, kCom1Lcr, kCom1Lsr},
                         Case{"com1:300,E,7,1", kCom2Lcr, kCom1Lcr, kCom1Lsr}}) {
-    SCOPED_TRACE(c.spec);
-    line_open(dev, c.spec);
+    SCOPED_TRACE(c.text);
+    line_open(dev, c.text);
     LineBackend* port = dev.line.backend;
     auto& sim = *static_cast<test::SimulatedLine*>(port);
     size_t writes = sim.line_controls().size();

@@ -62,18 +62,18 @@ TEST(TermiosMapping, LineControlToTermios) {
 
 TEST(TermiosMapping, RawModeAndCarrier) {
   struct Case {
-    const char* spec;
+    const char* text;
     bool local;
   };
   for (const Case& c : {Case{"COM1:2400,N,8,1", true}, Case{"COM1:2400,N,8,1,CD0", true},
                         Case{"COM1:2400,N,8,1,CD", true}, Case{"COM1:2400,N,8,1,CD500", false}}) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.text);
     termios t{};
     t.c_iflag = IXON | IXOFF | ICRNL;
     t.c_oflag = OPOST | ONLCR;
     t.c_lflag = ECHO | ICANON | ISIG;
     t.c_cflag = HUPCL | CRTSCTS;
-    make_raw(t, *parse_line_params(c.spec));
+    make_raw(t, *parse_line_params(c.text));
     EXPECT_EQ((t.c_cflag & CLOCAL) != 0, c.local);
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL), 0u);  // XON/XOFF are the program's
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
