@@ -137,10 +137,11 @@ int Presenter::attributes_of(const Cell& c, short* pair) const {
   return attrs;
 }
 
-// What the restore sends on a signal: the cursor to the bottom row, normal
-// attributes and colours, the cursor shown, out of the alternate screen.
+// What the restore sends on a signal: CAN to end a sequence the signal may
+// have cut short, the cursor to the bottom row, normal attributes and
+// colours, the cursor shown, out of the alternate screen.
 void Presenter::set_reset_bytes() {
-  std::string bytes;
+  std::string bytes = "\x18";
   std::string cup = capability("cup");
   if (!cup.empty() && lines_ > 0) bytes += tiparm(cup.c_str(), lines_ - 1, 0);
   for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) bytes += capability(name);
