@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -64,7 +65,9 @@ Presenter::Presenter(int in_fd, int out_fd) : out_fd_(out_fd) {
     terminal_restore_now();
     if (in_ != nullptr) std::fclose(in_);
     if (out_ != nullptr) std::fclose(out_);
-    throw std::runtime_error("cannot use this terminal (check TERM)");
+    const char* type = std::getenv("TERM");
+    throw std::runtime_error(std::string("cannot draw the screen on terminal type \"") +
+                             (type != nullptr ? type : "") + "\" (set TERM)");
   }
   raw();
   noecho();
