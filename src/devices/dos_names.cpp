@@ -6,7 +6,9 @@ namespace qv {
 
 namespace {
 
-unsigned char upper(char c) { return static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c))); }
+unsigned char upper(char c) {
+  return static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 bool allowed_char(char c, bool wildcards) {
   auto u = static_cast<unsigned char>(c);
@@ -95,7 +97,8 @@ int printer_device_of(std::string_view name) {
 }
 
 int serial_port_of(std::string_view name) {
-  if (name.size() != 5 || !equal_ignoring_case(name.substr(0, 3), "COM") || name[4] != ':') return 0;
+  if (name.size() != 5 || !equal_ignoring_case(name.substr(0, 3), "COM") || name[4] != ':')
+    return 0;
   return name[3] == '1' || name[3] == '2' ? name[3] - '0' : 0;
 }
 

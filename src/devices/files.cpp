@@ -12,7 +12,7 @@ namespace qv {
 namespace {
 
 constexpr char kEndMark = 26;
-constexpr int64_t kBlock = 128;        // the unit the end mark is looked for in
+constexpr int64_t kBlock = 128;  // the unit the end mark is looked for in
 constexpr size_t kReadAhead = 4096;
 constexpr size_t kLongestLine = 32767;  // the longest text the program holds
 
@@ -40,8 +40,9 @@ int peek(Devices& dev, Channel& c) {
   int64_t offset = c.position - c.read_start;
   if (offset < 0 || offset >= static_cast<int64_t>(c.read_ahead.size())) {
     c.read_ahead.resize(kReadAhead);
-    size_t got =
-        on_disk(dev, [&](FileSystem& fs) { return fs.read(c.handle, c.position, c.read_ahead.data(), kReadAhead); });
+    size_t got = on_disk(dev, [&](FileSystem& fs) {
+      return fs.read(c.handle, c.position, c.read_ahead.data(), kReadAhead);
+    });
     c.read_ahead.resize(got);
     c.read_start = c.position;
     offset = 0;
@@ -53,7 +54,8 @@ int peek(Devices& dev, Channel& c) {
 
 void write_at(Devices& dev, Channel& c, std::string_view bytes) {
   while (!bytes.empty()) {
-    size_t written = on_disk(dev, [&](FileSystem& fs) { return fs.write(c.handle, c.position, bytes); });
+    size_t written =
+        on_disk(dev, [&](FileSystem& fs) { return fs.write(c.handle, c.position, bytes); });
     c.position += static_cast<int64_t>(written);
     bytes.remove_prefix(written);
   }
@@ -69,7 +71,8 @@ int64_t append_start(FileSystem& fs, int handle) {
   std::string block(static_cast<size_t>(size - block_start), '\0');
   block.resize(fs.read(handle, block_start, block.data(), block.size()));
   int64_t start = block_start + static_cast<int64_t>(block.size());
-  while (start > block_start && block[static_cast<size_t>(start - block_start - 1)] == kEndMark) --start;
+  while (start > block_start && block[static_cast<size_t>(start - block_start - 1)] == kEndMark)
+    --start;
   return start;
 }
 
@@ -94,20 +97,27 @@ void open_printer_channel(Devices& dev, Channel& c, int printer, FileMode mode) 
 
 ChannelKind kind_of(FileMode mode) {
   switch (mode) {
-    case FileMode::Input: return ChannelKind::Input;
-    case FileMode::Output: return ChannelKind::Output;
-    case FileMode::Append: return ChannelKind::Append;
-    case FileMode::Random: break;
+    case FileMode::Input:
+      return ChannelKind::Input;
+    case FileMode::Output:
+      return ChannelKind::Output;
+    case FileMode::Append:
+      return ChannelKind::Append;
+    case FileMode::Random:
+      break;
   }
   return ChannelKind::Random;
 }
 
 OpenHow how_of(FileMode mode) {
   switch (mode) {
-    case FileMode::Input: return OpenHow::Read;
-    case FileMode::Output: return OpenHow::Replace;
+    case FileMode::Input:
+      return OpenHow::Read;
+    case FileMode::Output:
+      return OpenHow::Replace;
     case FileMode::Append:
-    case FileMode::Random: break;
+    case FileMode::Random:
+      break;
   }
   return OpenHow::Update;
 }
@@ -116,7 +126,8 @@ void open_disk_channel(Devices& dev, int channel, Channel& c, std::string_view n
                        int record_length) {
   if (mode == FileMode::Random && (record_length < 1 || record_length > 32767))
     raise_failure(dev, fail::kIllegalCall);
-  if (mode != FileMode::Input && mode != FileMode::Random) refuse_shared_writer(dev, channel, name, mode);
+  if (mode != FileMode::Input && mode != FileMode::Random)
+    refuse_shared_writer(dev, channel, name, mode);
   Channel opened;
   opened.kind = kind_of(mode);
   opened.record_length = record_length;
@@ -246,7 +257,8 @@ int file_read_char(Devices& dev, int channel) {
 }
 
 void file_write(Devices& dev, int channel, std::string_view text) {
-  Channel& c = channel_of_kind(dev, channel, {ChannelKind::Output, ChannelKind::Append, ChannelKind::Printer});
+  Channel& c = channel_of_kind(dev, channel,
+                               {ChannelKind::Output, ChannelKind::Append, ChannelKind::Printer});
   if (c.kind == ChannelKind::Printer) return printer_send(dev, c.printer, text);
   write_at(dev, c, text);
 }
@@ -278,7 +290,8 @@ std::string record_get(Devices& dev, int channel, int64_t n) {
   Channel& c = channel_of_kind(dev, channel, {ChannelKind::Random});
   int64_t offset = record_offset(dev, c, n);
   std::string record(static_cast<size_t>(c.record_length), '\0');
-  on_disk(dev, [&](FileSystem& fs) { return fs.read(c.handle, offset, record.data(), record.size()); });
+  on_disk(dev,
+          [&](FileSystem& fs) { return fs.read(c.handle, offset, record.data(), record.size()); });
   c.position = offset + c.record_length;
   return record;
 }

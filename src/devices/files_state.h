@@ -11,11 +11,11 @@ enum class ChannelKind { Closed, Input, Output, Append, Random, Printer };
 // One numbered channel and what it holds.
 struct Channel {
   ChannelKind kind = ChannelKind::Closed;
-  int handle = -1;          // the file system's handle
+  int handle = -1;           // the file system's handle
   uint64_t file_device = 0;  // which file it is (FileId of file_system.h)
   uint64_t file_inode = 0;
-  int printer = 0;          // 1..3 for LPT1: .. LPT3:
-  int64_t position = 0;     // next byte read or written
+  int printer = 0;       // 1..3 for LPT1: .. LPT3:
+  int64_t position = 0;  // next byte read or written
   int record_length = 128;
   // Sequential input reads ahead in blocks; these bytes start at read_start.
   std::string read_ahead;

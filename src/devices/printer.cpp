@@ -8,7 +8,9 @@ namespace qv {
 
 namespace {
 
-bool folds(int width) { return width != 0 && width != 255; }
+bool folds(int width) {
+  return width != 0 && width != 255;
+}
 
 // Runs a backend call, giving its failure the place of the service.
 template <typename Call>
@@ -22,7 +24,9 @@ void on_printer(Devices& dev, Call call) {
   }
 }
 
-size_t index_of(int device) { return static_cast<size_t>(device - 1); }
+size_t index_of(int device) {
+  return static_cast<size_t>(device - 1);
+}
 
 }  // namespace
 
@@ -35,7 +39,8 @@ void printer_width(Devices& dev, std::string_view device, int width) {
 
 std::string fold_for_printer(std::string_view text, int width, int& column) {
   std::string out;
-  out.reserve(text.size() + (folds(width) ? 2 * (text.size() / static_cast<size_t>(width) + 1) : 0));
+  out.reserve(text.size() +
+              (folds(width) ? 2 * (text.size() / static_cast<size_t>(width) + 1) : 0));
   for (char c : text) {
     auto code = static_cast<unsigned char>(c);
     if (code == '\r' || code == '\n' || code == '\f') {
@@ -68,7 +73,8 @@ void printer_detach(Devices& dev, int device) {
 
 void printer_send(Devices& dev, int device, std::string_view text) {
   size_t i = index_of(device);
-  std::string folded = fold_for_printer(text, dev.file.printer_width[i], dev.file.printer_column[i]);
+  std::string folded =
+      fold_for_printer(text, dev.file.printer_width[i], dev.file.printer_column[i]);
   on_printer(dev, [&](PrinterBackend& p) { p.write(device, folded); });
 }
 

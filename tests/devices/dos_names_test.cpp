@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "devices/dos_names.h"
+
+#include <gtest/gtest.h>
 
 namespace qv {
 namespace {
@@ -31,10 +31,13 @@ TEST(DosNames, UsableNamesSplitIntoDriveNameAndExtension) {
 }
 
 TEST(DosNames, NamesThatCouldLeaveTheDriveOrBreak83AreRefused) {
-  for (const char* text : {"", "B:", ".", "..", "../X", "..\\X", "A/B", "/etc/passwd", "A\\B",
-                           "NINECHARS.TXT", "A.LONG", "A.B.C", ".TXT", "SP ACE", "TAB\t", "X\x01",
-                           "\x80X", "A\x7f", "1:FOO", "A:B:C", "LPT1:", "*.TXT", "A?", "A+B",
-                           "A,B", "A;B", "A=B", "A[1]", "A|B", "A<B", "A\"B"}) {
+  for (const char* text : {"",       "B:",    ".",           "..",     "../X",
+                           "..\\X",  "A/B",   "/etc/passwd", "A\\B",   "NINECHARS.TXT",
+                           "A.LONG", "A.B.C", ".TXT",        "SP ACE", "TAB\t",
+                           "X\x01",  "\x80X", "A\x7f",       "1:FOO",  "A:B:C",
+                           "LPT1:",  "*.TXT", "A?",          "A+B",    "A,B",
+                           "A;B",    "A=B",   "A[1]",        "A|B",    "A<B",
+                           "A\"B"}) {
     DosName name;
     EXPECT_FALSE(parse_dos_name(text, name)) << text;
   }
@@ -47,15 +50,24 @@ TEST(DosNames, WildcardPatternsMatchLikeDirectoryEntries) {
     bool matches;
   };
   const Case cases[] = {
-      {"*.*", "ANY.TXT", true},       {"*.*", "NOEXT", true},
-      {"*", "NOEXT", true},           {"*", "ANY.TXT", false},
-      {"*.TXT", "notes.txt", true},   {"*.TXT", "NOTES.TX", false},
-      {"C", "C", true},               {"C", "CC", false},
-      {"C", "C.TXT", false},          {"?", "C", true},
-      {"?", "CC", false},             {"A?C.*", "ABC.D", true},
-      {"A?C.*", "AC.D", false},       {"AB??", "AB", true},
-      {"N*.T*", "NAME.TXT", true},    {"N*.T*", "OTHER.TXT", false},
-      {"*.?", "X.A", true},           {"*.?", "X.AB", false},
+      {"*.*", "ANY.TXT", true},
+      {"*.*", "NOEXT", true},
+      {"*", "NOEXT", true},
+      {"*", "ANY.TXT", false},
+      {"*.TXT", "notes.txt", true},
+      {"*.TXT", "NOTES.TX", false},
+      {"C", "C", true},
+      {"C", "CC", false},
+      {"C", "C.TXT", false},
+      {"?", "C", true},
+      {"?", "CC", false},
+      {"A?C.*", "ABC.D", true},
+      {"A?C.*", "AC.D", false},
+      {"AB??", "AB", true},
+      {"N*.T*", "NAME.TXT", true},
+      {"N*.T*", "OTHER.TXT", false},
+      {"*.?", "X.A", true},
+      {"*.?", "X.AB", false},
       {"*.*", "not valid name.txt", false},
   };
   for (const Case& c : cases) {

@@ -5,8 +5,8 @@
 
 #include "devices/devices.h"
 #include "support/device_failure.h"
-#include "support/faulty_file_system.h"
 #include "support/fake_printer.h"
+#include "support/faulty_file_system.h"
 
 namespace qv {
 namespace {
@@ -244,11 +244,20 @@ TEST_F(FilesTest, HostFailuresArriveAsTheirNumbers) {
        [&] { file_open(dev, 2, "A.TXT", FileMode::Output); }, 70},
       {"drive not ready on open", [&] { disk.fail_next_open(71); },
        [&] { file_open(dev, 2, "A.TXT", FileMode::Append); }, 71},
-      {"write-protected write", [&] { file_open(dev, 2, "B.TXT", FileMode::Output); disk.fail_next_write(70); },
+      {"write-protected write",
+       [&] {
+         file_open(dev, 2, "B.TXT", FileMode::Output);
+         disk.fail_next_write(70);
+       },
        [&] { file_write(dev, 2, "x"); }, 70},
-      {"not ready on write", [&] { file_open(dev, 3, "R.DAT", FileMode::Random); disk.fail_next_write(71); },
+      {"not ready on write",
+       [&] {
+         file_open(dev, 3, "R.DAT", FileMode::Random);
+         disk.fail_next_write(71);
+       },
        [&] { record_put(dev, 3, 1, "x"); }, 71},
-      {"missing drive directory", [] {}, [&] { file_open(dev, 1, "C:IN.TXT", FileMode::Input); }, 71},
+      {"missing drive directory", [] {}, [&] { file_open(dev, 1, "C:IN.TXT", FileMode::Input); },
+       71},
       {"missing file", [] {}, [&] { file_open(dev, 1, "NONE.TXT", FileMode::Input); }, 53},
       {"bad name", [] {}, [&] { file_open(dev, 1, "NOT/THERE", FileMode::Output); }, 64},
   };

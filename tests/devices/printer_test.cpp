@@ -27,7 +27,14 @@ TEST(PrinterFolding, FoldsBeforeTheCharacterThatWouldPassTheWidth) {
       {"carried over from an earlier write", 5, 3, "defg", "de\r\nfg", 2},
       {"carriage return starts a new line", 3, 2, "a\rbcd", "a\rbcd", 3},
       {"line feed alone too", 3, 2, "a\nbcd", "a\nbcd", 3},
-      {"control codes take no column", 3, 0, "\x1b" "E\x1b" "F", "\x1b" "E\x1b" "F", 2},
+      {"control codes take no column", 3, 0,
+       "\x1b"
+       "E\x1b"
+       "F",
+       "\x1b"
+       "E\x1b"
+       "F",
+       2},
       {"backspace steps back", 3, 0, "ab\bcd", "ab\bcd", 3},
       {"width 255 never folds", 255, 0, std::string(300, 'x'), std::string(300, 'x'), 300},
       {"width 0 never folds", 0, 0, std::string(90, 'x'), std::string(90, 'x'), 90},

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -25,18 +26,18 @@ struct ErrnoFailure {
 // How host failures read to the program: each number makes the recovery do
 // what a user of the PC would expect for the same trouble with a floppy.
 constexpr ErrnoFailure kErrnoFailures[] = {
-    {ENOENT, fail::kFileNotFound},    {EISDIR, fail::kFileNotFound},
-    {EEXIST, fail::kFileExists},      {ENOTEMPTY, fail::kFileExists},
-    {ENOSPC, fail::kDiskFull},        {EDQUOT, fail::kDiskFull},
-    {EFBIG, fail::kDiskFull},         {EROFS, fail::kWriteProtected},
-    {EACCES, fail::kWriteProtected},  {EPERM, fail::kWriteProtected},
-    {ETXTBSY, fail::kWriteProtected}, {EBUSY, fail::kWriteProtected},
-    {EBADF, fail::kWriteProtected},   {ENOTDIR, fail::kDiskNotReady},
-    {ENXIO, fail::kDiskNotReady},     {ENODEV, fail::kDiskNotReady},
-    {ENOMEDIUM, fail::kDiskNotReady}, {ESTALE, fail::kDiskNotReady},
-    {EMFILE, fail::kTooManyFiles},    {ENFILE, fail::kTooManyFiles},
+    {ENOENT, fail::kFileNotFound},      {EISDIR, fail::kFileNotFound},
+    {EEXIST, fail::kFileExists},        {ENOTEMPTY, fail::kFileExists},
+    {ENOSPC, fail::kDiskFull},          {EDQUOT, fail::kDiskFull},
+    {EFBIG, fail::kDiskFull},           {EROFS, fail::kWriteProtected},
+    {EACCES, fail::kWriteProtected},    {EPERM, fail::kWriteProtected},
+    {ETXTBSY, fail::kWriteProtected},   {EBUSY, fail::kWriteProtected},
+    {EBADF, fail::kWriteProtected},     {ENOTDIR, fail::kDiskNotReady},
+    {ENXIO, fail::kDiskNotReady},       {ENODEV, fail::kDiskNotReady},
+    {ENOMEDIUM, fail::kDiskNotReady},   {ESTALE, fail::kDiskNotReady},
+    {EMFILE, fail::kTooManyFiles},      {ENFILE, fail::kTooManyFiles},
     {ENAMETOOLONG, fail::kBadFileName}, {ELOOP, fail::kBadFileName},
-    {EINVAL, fail::kBadFileName},     {EXDEV, fail::kBadFileName},
+    {EINVAL, fail::kBadFileName},       {EXDEV, fail::kBadFileName},
     {EIO, fail::kMediaError},
 };
 
@@ -46,7 +47,9 @@ constexpr ErrnoFailure kErrnoFailures[] = {
   throw DeviceFailure{fail::kMediaError};
 }
 
-[[noreturn]] void fail_with(int number) { throw DeviceFailure{number}; }
+[[noreturn]] void fail_with(int number) {
+  throw DeviceFailure{number};
+}
 
 bool is_regular(const std::string& path) {
   struct stat st {};
@@ -228,6 +231,13 @@ std::vector<std::string> HostFileSystem::list(int drive) {
     if (parse_dos_name(entry, parsed) && parsed.drive == 0 && is_regular(join(directory, entry)))
       names.push_back(entry);
   }
+  // As a user reads a listing: by name, whatever the case.
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::toupper(static_cast<unsigned char>(x)) <
+             std::toupper(static_cast<unsigned char>(y));
+    });
+  });
   return names;
 }
 

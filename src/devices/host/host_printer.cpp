@@ -17,7 +17,9 @@ namespace qv {
 
 namespace {
 
-[[noreturn]] void timed_out() { throw DeviceFailure{fail::kTimeout}; }
+[[noreturn]] void timed_out() {
+  throw DeviceFailure{fail::kTimeout};
+}
 
 // A command that has gone away must fail the write, not end the program with
 // SIGPIPE; the signal is held back while writing and a pending one dropped.
@@ -64,14 +66,18 @@ class SigpipeHeld {
 }  // namespace
 
 HostPrinter::HostPrinter(std::string target, std::string directory, int write_timeout_ms)
-    : target_(std::move(target)), directory_(std::move(directory)), write_timeout_ms_(write_timeout_ms) {}
+    : target_(std::move(target)),
+      directory_(std::move(directory)),
+      write_timeout_ms_(write_timeout_ms) {}
 
 HostPrinter::~HostPrinter() {
   for (int device = 1; device <= 3; ++device) close(device);
   reap_finished();
 }
 
-std::string HostPrinter::file_name(int device) { return "lpt" + std::to_string(device) + ".txt"; }
+std::string HostPrinter::file_name(int device) {
+  return "lpt" + std::to_string(device) + ".txt";
+}
 
 HostPrinter::Job& HostPrinter::job(int device) {
   if (device < 1 || device > 3) throw std::out_of_range("no such printer");
