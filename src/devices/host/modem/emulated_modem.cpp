@@ -62,7 +62,7 @@ class EmulatedModem final : public LineBackend, private ModemPort {
   }
 
  private:
-  void to_terminal(std::string_view bytes) override { for_computer_.append(bytes); }
+  void to_terminal(std::string_view bytes) override { append_for_computer(bytes); }
   void to_remote(std::string_view bytes) override;
   void dial(std::string_view number) override { dial_request_ = std::string(number); }
   void hang_up() override;
@@ -73,6 +73,7 @@ class EmulatedModem final : public LineBackend, private ModemPort {
   void advance_call(int64_t now);
   void receive_from_socket();
   void take_remote_data(std::string_view bytes);
+  void append_for_computer(std::string_view bytes);
   void flush_socket();
   void settle(int64_t now);
   void update_ready(int64_t now);
@@ -132,6 +133,7 @@ size_t EmulatedModem::read(uint8_t* out, size_t max) {
 // A word length under 8 bits clears the high bits here, as the UART would.
 void EmulatedModem::write(std::string_view bytes) {
   if (!open_ || bytes.empty()) return;
+  if (to_modem_.empty()) pacer_restart(to_modem_pacer_, clock_.now_us());
   size_t first = to_modem_.bytes.size();
   to_modem_.append(bytes);
   if (mask_ != 0xFF)
@@ -285,15 +287,20 @@ void EmulatedModem::receive_from_socket() {
   }
 }
 
+void EmulatedModem::append_for_computer(std::string_view bytes) {
+  if (for_computer_.empty()) pacer_restart(to_computer_pacer_, clock_.now_us());
+  for_computer_.append(bytes);
+}
+
 void EmulatedModem::take_remote_data(std::string_view bytes) {
-  ByteQueue& target = hayes_online(engine_) && held_.empty() ? for_computer_ : held_;
+  bool direct = hayes_online(engine_) && held_.empty();
   if (!call_->telnet) {
-    target.append(bytes);
+    direct ? append_for_computer(bytes) : held_.append(bytes);
     return;
   }
   TelnetSession& t = *call_->telnet;
   telnet_session_receive(t, bytes.data(), bytes.size());
-  target.append(t.data);
+  direct ? append_for_computer(t.data) : held_.append(t.data);
   t.data.clear();
   call_->out.append(t.to_net);
   t.to_net.clear();
@@ -320,7 +327,7 @@ void EmulatedModem::flush_socket() {
 void EmulatedModem::settle(int64_t now) {
   hayes_tick(engine_, now, *this);
   if (hayes_online(engine_) && !held_.empty()) {
-    for_computer_.append(held_.view());
+    append_for_computer(held_.view());
     held_.clear();
   }
   if (call_ && call_->ended && engine_.mode != ModemMode::Dialing) {

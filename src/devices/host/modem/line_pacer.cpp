@@ -29,6 +29,12 @@ void pacer_spend(LinePacer& p, size_t n) {
   if (p.bytes_per_us > 0) p.credit = std::max(0.0, p.credit - static_cast<double>(n));
 }
 
+void pacer_restart(LinePacer& p, int64_t now_us) {
+  if (p.bytes_per_us <= 0) return;
+  pacer_allowance(p, now_us, 0);
+  p.credit = std::min(p.credit, 1.0);
+}
+
 int64_t pacer_deadline(const LinePacer& p, int64_t now_us, size_t pending) {
   if (p.bytes_per_us <= 0 || pending == 0) return -1;
   double batch = std::min({static_cast<double>(pending), p.burst,

@@ -20,6 +20,9 @@ void pacer_set_speed(LinePacer& p, long speed, bool paced);
 // what it really sent.
 size_t pacer_allowance(LinePacer& p, int64_t now_us, size_t wanted);
 void pacer_spend(LinePacer& p, size_t n);
+// Bytes come to an empty queue: an idle line saves up no more than the one
+// character a UART holds, whatever credit a busy line may keep.
+void pacer_restart(LinePacer& p, int64_t now_us);
 // When the next batch of a queue of pending bytes may go (-1: unpaced, or
 // nothing pending). Batches of about 10 ms keep wake-ups few at high speeds.
 int64_t pacer_deadline(const LinePacer& p, int64_t now_us, size_t pending);
