@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
 
@@ -72,7 +74,7 @@ TEST(DialTarget, PhoneBookMatchesByDigits) {
 }
 
 TEST(DialTarget, TelephoneNumbersGoThroughTheBookFile) {
-  std::string path = ::testing::TempDir() + "qv_phone_book.txt";
+  std::string path = ::testing::TempDir() + "qv_phone_book_" + std::to_string(::getpid()) + ".txt";
   {
     std::ofstream f(path);
     f << "555-1234 = =127.0.0.1:7000\n555-0000 = 555-1111\n";

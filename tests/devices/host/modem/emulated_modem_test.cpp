@@ -310,7 +310,7 @@ TEST(EmulatedModem, TypingDuringASlowLookUpAbandonsTheCall) {
 
 TEST(EmulatedModem, TelephoneNumbersNeedThePhoneBook) {
   test::Listener l = listen_loopback();
-  std::string book = ::testing::TempDir() + "qv_modem_book.txt";
+  std::string book = ::testing::TempDir() + "qv_modem_book_" + std::to_string(::getpid()) + ".txt";
   std::ofstream(book) << "555-1234 = =127.0.0.1:" << l.port << "\n";
   ModemOptions options;
   options.phone_book = book;

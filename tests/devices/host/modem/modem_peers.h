@@ -164,6 +164,7 @@ struct ModemRig {
       fds.push_back({l.fd.fd, POLLIN, 0});
       ::poll(fds.data(), fds.size(), kRoundMs);
       modem->service();
+      collect();
     }
     return Peer();
   }
