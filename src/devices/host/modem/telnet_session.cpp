@@ -19,6 +19,7 @@ const telnet_telopt_t kOptions[] = {
 
 // Outside binary mode a lone CR comes as CR NUL; the NUL is padding.
 void take_data(TelnetSession& s, const char* bytes, size_t size) {
+  if (s.failed) return;
   if (s.binary_remote) {
     s.data.append(bytes, size);
     return;
@@ -64,6 +65,11 @@ void on_event(telnet_t*, telnet_event_t* ev, void* user) {
     case TELNET_EV_TTYPE:
       if (ev->ttype.cmd == TELNET_TTYPE_SEND) telnet_ttype_is(s.telnet, kTerminalType);
       break;
+    // libtelnet starts inflating when the peer announces compression, even
+    // though we never agreed to it: a few bytes could then become megabytes.
+    // Such a peer breaks the protocol; what it sends from there on is dropped
+    // and the call ends.
+    case TELNET_EV_COMPRESS:
     case TELNET_EV_ERROR:
       s.failed = true;
       break;

@@ -109,6 +109,19 @@ TEST(TelnetSession, BinaryPassesCarriageReturnAndNulAsTheyAre) {
   EXPECT_EQ(t.take_net(), std::string("\r\0\xff\xff\r\n\x11\x13\x18", 9));
 }
 
+// A compressed stream we never agreed to must not be inflated into memory.
+TEST(TelnetSession, UnaskedCompressionEndsTheSession) {
+  Session t;
+  t.agree_binary();
+  std::string stream = "before" + std::string{IAC, SB, 86, IAC, SE};
+  stream += std::string("\x78\x9c", 2) + std::string(2000, '\0');  // a zlib header and more
+  t.receive(stream);
+  EXPECT_TRUE(t.s->failed);
+  EXPECT_EQ(t.take_data(), "before");
+  t.receive("after");
+  EXPECT_EQ(t.take_data(), "");
+}
+
 TEST(TelnetSession, BreakGoesAsTelnetBreak) {
   Session t;
   t.take_net();
