@@ -9,12 +9,16 @@ namespace qv {
 
 namespace {
 
-ReceiveRing& ring(Devices& dev) { return dev.line.received; }
+ReceiveRing& ring(Devices& dev) {
+  return dev.line.received;
+}
 
-bool port_open(const Devices& dev) { return dev.line.backend && dev.line.backend->is_open(); }
+bool port_open(const Devices& dev) {
+  return dev.line.backend && dev.line.backend->is_open();
+}
 
-// Drains the port into the free part of the ring: at most two bulk reads
-// (the ring's free space may wrap), more only while each read fills its part.
+// Drains the port into the free part of the ring: one bulk read, and a second
+// when the first filled the free space up to the ring's end.
 void top_up(Devices& dev) {
   if (!port_open(dev)) return;
   ReceiveRing& r = ring(dev);
@@ -54,8 +58,8 @@ void forget_received(Devices& dev) {
 
 // The string is checked before anything is closed; a port that opens is then
 // set to the word length, stop bits and parity the string asks for.
-void line_open(Devices& dev, std::string_view spec) {
-  std::optional<LineParams> params = parse_line_params(spec);
+void line_open(Devices& dev, std::string_view text) {
+  std::optional<LineParams> params = parse_line_params(text);
   if (!params) raise_failure(dev, fail::kBadFileName);
   line_close(dev);
   LineBackend* backend = dev.find_port ? dev.find_port(params->port) : nullptr;
@@ -72,7 +76,7 @@ void line_open(Devices& dev, std::string_view spec) {
   dev.line.line_control = control;
   // The program picks its registers by the same rule: COM1's for exactly
   // "COM1:", COM2's for anything else.
-  dev.line.base = spec.starts_with("COM1:") ? kCom1Base : kCom2Base;
+  dev.line.base = text.starts_with("COM1:") ? kCom1Base : kCom2Base;
 }
 
 void line_close(Devices& dev) {
@@ -82,7 +86,9 @@ void line_close(Devices& dev) {
   if (backend) backend->close();
 }
 
-bool line_is_open(const Devices& dev) { return port_open(dev); }
+bool line_is_open(const Devices& dev) {
+  return port_open(dev);
+}
 
 int line_waiting(Devices& dev) {
   refresh(dev);

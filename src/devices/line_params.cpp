@@ -4,13 +4,24 @@
 #include <array>
 #include <cctype>
 #include <string>
+#include <utility>
 
 namespace qv {
 
 namespace {
 
-constexpr std::array<long, 14> kSpeeds = {75,   110,  150,   300,   600,   1200,  1800,
+constexpr std::array<long, 14> kSpeeds = {75,   110,  150,  300,   600,   1200,  1800,
                                           2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+// Stick parity with even clear holds the parity bit at 1 (mark), with even
+// set at 0 (space).
+constexpr std::pair<char, uint8_t> kParityBits[] = {
+    {'N', 0},
+    {'O', lcr::kParityEnable},
+    {'E', lcr::kParityEnable | lcr::kEvenParity},
+    {'M', lcr::kParityEnable | lcr::kStickParity},
+    {'S', lcr::kParityEnable | lcr::kEvenParity | lcr::kStickParity},
+};
 
 struct OptionRule {
   std::string_view name;
@@ -97,7 +108,8 @@ bool parse_field(size_t index, std::string_view f, LineParams& p) {
       return true;
     }
     case 1: {
-      char c = f.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(f[0]))) : 0;
+      char c =
+          f.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(f[0]))) : 0;
       if (c == 0 || std::string_view("NEOMS").find(c) == std::string_view::npos) return false;
       p.parity = c;
       return true;
@@ -156,13 +168,8 @@ std::optional<long> line_option(const LineParams& params, std::string_view name)
 uint8_t line_control_for(const LineParams& params) {
   uint8_t value = static_cast<uint8_t>((params.data_bits - 5) & lcr::kWordLengthMask);
   if (params.stop_bits == 2) value |= lcr::kTwoStopBits;
-  switch (params.parity) {
-    case 'O': value |= lcr::kParityEnable; break;
-    case 'E': value |= lcr::kParityEnable | lcr::kEvenParity; break;
-    case 'M': value |= lcr::kParityEnable | lcr::kStickParity; break;
-    case 'S': value |= lcr::kParityEnable | lcr::kEvenParity | lcr::kStickParity; break;
-    default: break;
-  }
+  for (const auto& [letter, bits] : kParityBits)
+    if (letter == params.parity) value |= bits;
   return value;
 }
 

@@ -12,6 +12,8 @@ struct SessionState;
 struct StripPair {
   char strip_char = 0;
   std::string replacement;  // one character, or empty: the character is deleted
+
+  bool operator==(const StripPair&) const = default;
 };
 
 // The serial line parameters, as texts that go into the parameter string as

@@ -22,12 +22,6 @@ void to_upper(std::string& text) {
   }
 }
 
-bool same_text_ignoring_case(std::string a, std::string b) {
-  to_upper(a);
-  to_upper(b);
-  return a == b;
-}
-
 std::string& value(SessionState& s, int n) { return s.settings.entry[n].value; }
 
 // A Y/N entry: "Y" in any case is on; anything else is stored back as "N".
@@ -91,7 +85,8 @@ void apply_print_width(SessionState& s) {
   }
 }
 
-// Colour numbers the screen can show: foreground 0-15, background 0-7.
+// Colour numbers the screen accepts: foreground 0-31 (16 and up blink),
+// background 0-15 (shown as 0-7).
 int colour(SessionState& s, int n, int highest) {
   return std::clamp(whole_number(value(s, n)), 0, highest);
 }
@@ -108,16 +103,25 @@ void parse_terminal_values(SessionState& s) {
   s.connect_prompt = value(s, setting::kConnectPrompt);
   to_upper(value(s, setting::kHelpLine));
   s.help_line_on = value(s, setting::kHelpLine) != "N";
-  s.foreground = colour(s, setting::kForeground, 15);
-  s.background = colour(s, setting::kBackground, 7);
-  s.highlight = colour(s, setting::kHighlight, 15);
+  s.foreground = colour(s, setting::kForeground, 31);
+  s.background = colour(s, setting::kBackground, 15);
+  s.highlight = colour(s, setting::kHighlight, 31);
   s.print_port = value(s, setting::kPrintPort);
   s.print_init = value(s, setting::kPrintInit);
 }
 
+// "com1:" opens COM1 as "COM1:" does, so the registers must be COM1's too:
+// a port name is kept in capitals; a device path is kept as typed.
+void normalise_port_name(std::string& port) {
+  std::string upper = port;
+  to_upper(upper);
+  if (upper == "COM1:" || upper == "COM2:") port = upper;
+}
+
 void parse_port_values(SessionState& s) {
+  normalise_port_name(value(s, setting::kCommPort));
   s.comm_port = value(s, setting::kCommPort);
-  bool com1 = same_text_ignoring_case(s.comm_port, "COM1:");
+  bool com1 = s.comm_port == "COM1:";
   s.uart_status_register = com1 ? 0x3FD : 0x2FD;
   s.uart_control_register = com1 ? 0x3FB : 0x2FB;
   s.comm_init = value(s, setting::kCommInit);

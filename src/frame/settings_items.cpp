@@ -7,6 +7,7 @@ namespace qv {
 namespace {
 
 constexpr int kQuote = '"';
+constexpr char kEndMark = 26;  // reading stops at it
 
 int peek(ItemReader& r) {
   if (r.peeked == ItemReader::kNothing) r.peeked = r.next_byte();
@@ -70,6 +71,7 @@ std::string settings_line(std::string_view label, std::string_view value) {
 
 std::string file_safe_text(std::string_view text) {
   std::string safe(text.substr(0, kMaxSettingText));
+  std::erase(safe, kEndMark);
   for (char& c : safe) {
     if (c == kQuote) c = '\'';
   }

@@ -25,7 +25,8 @@ std::optional<std::string> read_item(ItemReader& reader);
 std::string settings_line(std::string_view label, std::string_view value);
 
 // A text as the file can carry it back: a double quote would end the item
-// early, so it becomes an apostrophe; the length is cut to 255.
+// early, so it becomes an apostrophe; the end-of-file mark 26 would end the
+// file, so it is left out; the length is cut to 255.
 std::string file_safe_text(std::string_view text);
 
 }  // namespace qv

@@ -38,8 +38,8 @@ constexpr std::string_view kBanner = " T E R M I N A L ";
 constexpr std::string_view kSubtitle = "PC communications suite";
 constexpr std::string_view kNotice[11] = {
     " QUORVIN is a communications program. It shows a 25 x 80 PC",
-    " text screen, sends what you type to the serial line and shows",
-    " what the computer at the other end sends back.",
+    " text screen, sends what you type to the serial line and",
+    " shows what the computer at the other end sends back.",
     "",
     " With no port given at start, COM1 is the built-in modem:",
     " dial a telnet host with ATDT host:port.",

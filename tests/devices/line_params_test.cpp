@@ -25,8 +25,13 @@ TEST(LineParams, AcceptsWellFormedStrings) {
       {"com1:2400,o,7,2,cd500,rs", "COM1", 2400, 'O', 7, 2, {"CD500", "RS"}},
       {"COM1:9600,M,7,1", "COM1", 9600, 'M', 7, 1, {}},
       {"COM1:110,S,5,2", "COM1", 110, 'S', 5, 2, {}},
-      {"COM1:115200,n,6,1,CS0,DS0,CD0,OP1000,LF,PE,ASC,BIN,RB4096,TB128", "COM1", 115200, 'N', 6,
-       1, {"CS0", "DS0", "CD0", "OP1000", "LF", "PE", "ASC", "BIN", "RB4096", "TB128"}},
+      {"COM1:115200,n,6,1,CS0,DS0,CD0,OP1000,LF,PE,ASC,BIN,RB4096,TB128",
+       "COM1",
+       115200,
+       'N',
+       6,
+       1,
+       {"CS0", "DS0", "CD0", "OP1000", "LF", "PE", "ASC", "BIN", "RB4096", "TB128"}},
       // Empty and missing fields keep the PC's defaults.
       {"COM1:", "COM1", 300, 'E', 7, 1, {}},
       {"COM1:1200", "COM1", 1200, 'E', 7, 1, {}},
@@ -36,7 +41,12 @@ TEST(LineParams, AcceptsWellFormedStrings) {
       {"COM1: 300 , E ,7, 1 , CS", "COM1", 300, 'E', 7, 1, {"CS"}},
       {"/dev/ttyUSB0:9600,N,8,1", "/dev/ttyUSB0", 9600, 'N', 8, 1, {}},
       {"/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0:19200,E,8,1",
-       "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0", 19200, 'E', 8, 1, {}},
+       "/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0",
+       19200,
+       'E',
+       8,
+       1,
+       {}},
   };
   for (const Good& c : cases) {
     SCOPED_TRACE(c.text);
@@ -101,9 +111,9 @@ TEST(LineParams, OptionValues) {
 // its line format: 7E1 is 0x1A, 7O1 0x0A, 7M1 0x2A, 7N1 0x02, 8N1 0x03.
 TEST(LineParams, LineControlValue) {
   const std::vector<std::pair<std::string, int>> cases = {
-      {"COM1:300,N,7,1", 0x02},  {"COM1:300,E,7,1", 0x1A}, {"COM1:300,O,7,1", 0x0A},
-      {"COM1:300,M,7,1", 0x2A},  {"COM1:300,S,7,1", 0x3A}, {"COM1:300,N,8,1", 0x03},
-      {"COM1:300,E,8,1", 0x1B},  {"COM1:300,N,5,1", 0x00}, {"COM1:300,N,6,2", 0x05},
+      {"COM1:300,N,7,1", 0x02}, {"COM1:300,E,7,1", 0x1A}, {"COM1:300,O,7,1", 0x0A},
+      {"COM1:300,M,7,1", 0x2A}, {"COM1:300,S,7,1", 0x3A}, {"COM1:300,N,8,1", 0x03},
+      {"COM1:300,E,8,1", 0x1B}, {"COM1:300,N,5,1", 0x00}, {"COM1:300,N,6,2", 0x05},
       {"COM1:300,O,8,2", 0x0F},
   };
   for (const auto& [text, value] : cases) {

@@ -231,20 +231,22 @@ TEST_F(LineTest, StatusShowsTheTransmitterAndReceivedData) {
 // other port, so the open port answers where the program will look.
 TEST_F(LineTest, RegistersAnswerAtTheBaseTheProgramUses) {
   struct Case {
-    const char* spec;
+    const char* text;
     int lcr;
     int other_lcr;
+    int other_lsr;
   };
-  for (const Case& c : {Case{"COM1:300,E,7,1", kCom1Lcr, kCom2Lcr},
-                        Case{"COM2:300,E,7,1", kCom2Lcr, kCom1Lcr},
-                        Case{"com1:300,E,7,1", kCom2Lcr, kCom1Lcr}}) {
-    SCOPED_TRACE(c.spec);
-    line_open(dev, c.spec);
+  for (const Case& c : {Case{"COM1:300,E,7,1", kCom1Lcr, kCom2Lcr, kCom2Lsr},
+                        Case{"COM2:300,E,7,1", kCom2Lcr, kCom1Lcr, kCom1Lsr},
+                        Case{"com1:300,E,7,1", kCom2Lcr, kCom1Lcr, kCom1Lsr}}) {
+    SCOPED_TRACE(c.text);
+    line_open(dev, c.text);
     LineBackend* port = dev.line.backend;
     auto& sim = *static_cast<test::SimulatedLine*>(port);
     size_t writes = sim.line_controls().size();
     uart_write(dev, c.other_lcr, 0x03);
     EXPECT_EQ(uart_read(dev, c.other_lcr), 0xFF);
+    EXPECT_EQ(uart_read(dev, c.other_lsr), 0xFF);
     EXPECT_EQ(sim.line_controls().size(), writes);
     uart_write(dev, c.lcr, 0x03);
     EXPECT_EQ(sim.line_controls().back(), 0x03);

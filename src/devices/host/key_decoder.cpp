@@ -1,8 +1,9 @@
 #include "devices/host/key_decoder.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
+
+#include "devices/cp437.h"
 
 namespace qv {
 
@@ -110,26 +111,6 @@ uint8_t alt_scan(unsigned char c) {
 
 // ---- Typed characters beyond ASCII -----------------------------------------
 
-// Unicode of CP437 128..255.
-constexpr std::array<uint16_t, 128> kCp437High = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 128
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,  // 136
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 144
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,  // 152
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 160
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,  // 168
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 176
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,  // 184
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 192
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,  // 200
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 208
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,  // 216
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 224
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,  // 232
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 240
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 248
-};
-
 // Letters that look the same as a CP437 glyph made for another one.
 struct Alias {
   uint32_t code_point;
@@ -137,10 +118,11 @@ struct Alias {
 };
 constexpr Alias kAliases[] = {{0x03B2, 225}, {0x03BC, 230}, {0x2126, 234}};
 
-int cp437_from_unicode(uint32_t cp) {
-  if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
-  const auto* at = std::find(kCp437High.begin(), kCp437High.end(), cp);
-  if (cp > 0x7F && at != kCp437High.end()) return 128 + static_cast<int>(at - kCp437High.begin());
+// A typed character as the PC code with its glyph; never a control code,
+// which a glyph such as U+263A would otherwise smuggle in.
+int typed_cp437(uint32_t cp) {
+  int c = cp437_from_unicode(static_cast<char32_t>(cp));
+  if (c >= 0x20 && c != 0x7F) return c;
   for (const Alias& a : kAliases)
     if (a.code_point == cp) return a.cp437;
   return -1;
@@ -280,7 +262,7 @@ void utf8_finish(KeyDecoder& d) {
   static constexpr uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
   uint32_t cp = d.code_point;
   bool valid = cp >= kSmallest[d.utf8_size] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-  int c = valid ? cp437_from_unicode(cp) : -1;
+  int c = valid ? typed_cp437(cp) : -1;
   if (c >= 0) emit_char(d, static_cast<unsigned char>(c));
 }
 

@@ -6,7 +6,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <utility>
 
@@ -17,26 +16,19 @@ namespace qv {
 
 namespace {
 
-constexpr std::array<std::pair<long, speed_t>, 14> kSpeeds = {{{75, B75},
-                                                                {110, B110},
-                                                                {150, B150},
-                                                                {300, B300},
-                                                                {600, B600},
-                                                                {1200, B1200},
-                                                                {1800, B1800},
-                                                                {2400, B2400},
-                                                                {4800, B4800},
-                                                                {9600, B9600},
-                                                                {19200, B19200},
-                                                                {38400, B38400},
-                                                                {57600, B57600},
-                                                                {115200, B115200}}};
+// clang-format off
+constexpr std::pair<long, speed_t> kSpeeds[] = {
+    {75, B75},       {110, B110},     {150, B150},     {300, B300},       {600, B600},
+    {1200, B1200},   {1800, B1800},   {2400, B2400},   {4800, B4800},     {9600, B9600},
+    {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200},
+};
+// clang-format on
 
 constexpr tcflag_t kWordLengths[] = {CS5, CS6, CS7, CS8};
 
 // Output the kernel has not taken yet is held here up to this much; a line
-// that takes nothing for that long has timed out, as a modem that holds off
-// the UART for ever would.
+// that lets more pile up has timed out, like a modem that holds the UART off
+// for ever.
 constexpr size_t kMaxQueued = 64 * 1024;
 
 bool read_counts(int fd, LineErrorCounts& counts) {
@@ -46,7 +38,18 @@ bool read_counts(int fd, LineErrorCounts& counts) {
   return true;
 }
 
-bool unsupported(int err) { return err == ENOTTY || err == EINVAL; }
+bool unsupported(int err) {
+  return err == ENOTTY || err == EINVAL;
+}
+
+// A driver keeps what it cannot do (a pty stays at eight bits without parity,
+// some adapters have no five-bit words) and the C library then reports EINVAL
+// when nothing else changed; the port goes on with what the driver took.
+// Returns the errno of a real failure, or 0.
+int set_attributes(int fd, const termios& t) {
+  if (tcsetattr(fd, TCSANOW, &t) == 0 || errno == EINVAL) return 0;
+  return errno;
+}
 
 }  // namespace
 
@@ -95,9 +98,12 @@ void apply_line_control(termios& t, uint8_t control, bool check_parity) {
 int open_failure_number(int err) {
   switch (err) {
     case EMFILE:
-    case ENFILE: return fail::kTooManyFiles;
-    case EIO: return fail::kDeviceIo;
-    default: return fail::kDeviceUnavailable;  // missing, not ours, busy, not a tty
+    case ENFILE:
+      return fail::kTooManyFiles;
+    case EIO:
+      return fail::kDeviceIo;
+    default:
+      return fail::kDeviceUnavailable;  // missing, not ours, busy, not a tty
   }
 }
 
@@ -113,7 +119,16 @@ int line_error_failure(const LineErrorCounts& before, const LineErrorCounts& aft
 
 TermiosPort::TermiosPort(std::string path) : path_(std::move(path)) {}
 
-TermiosPort::~TermiosPort() { close(); }
+// Reopening with new parameters keeps the call; the program going away ends
+// it, by dropping DTR as the port closes.
+TermiosPort::~TermiosPort() {
+  termios t{};
+  if (fd_ >= 0 && tcgetattr(fd_, &t) == 0) {
+    t.c_cflag |= HUPCL;
+    tcsetattr(fd_, TCSANOW, &t);
+  }
+  close();
+}
 
 void TermiosPort::open(const LineParams& params) {
   close();
@@ -135,8 +150,7 @@ void TermiosPort::open(const LineParams& params) {
   control_ = line_control_for(params);
   make_raw(t, params);
   apply_line_control(t, control_, check_parity_);
-  if (tcsetattr(fd, TCSANOW, &t) != 0) {
-    int err = errno;
+  if (int err = set_attributes(fd, t); err != 0) {
     ::close(fd);
     throw DeviceFailure{err == EIO ? fail::kDeviceIo : fail::kDeviceUnavailable};
   }
@@ -256,7 +270,13 @@ void TermiosPort::set_line_control(uint8_t value) {
       throw_pending();
     }
     apply_line_control(t, value, check_parity_);
-    if (tcsetattr(fd_, TCSANOW, &t) != 0) throw DeviceFailure{fail::kDeviceIo};
+    if (int err = set_attributes(fd_, t); err != 0) {
+      if (err == EIO) {
+        went_away();
+        throw_pending();
+      }
+      throw DeviceFailure{fail::kDeviceIo};
+    }
   }
   control_ = value;
   set_break((value & lcr::kBreak) != 0);

@@ -58,8 +58,8 @@ class TermiosPort final : public LineBackend {
   bool in_break_ = false;
   bool check_parity_ = false;
   std::string queue_;
-  size_t sent_ = 0;     // bytes at the front of queue_ already written
-  int pending_ = 0;     // a failure found outside read/write, thrown by the next one
+  size_t sent_ = 0;      // bytes at the front of queue_ already written
+  int pending_ = 0;      // a failure found outside read/write, thrown by the next one
   bool has_lsr_ = true;  // the driver answers TIOCSERGETLSR
   bool has_counts_ = false;
   LineErrorCounts counts_;  // the driver's counters when last looked at
@@ -86,8 +86,8 @@ void apply_line_control(termios& t, uint8_t control, bool check_parity);
 // The failure an open() errno stands for.
 int open_failure_number(int err);
 
-// Errors the driver counted between two readings of its counters: 69 when its buffer overflowed, 57 for line
-// noise (parity only when checked), 0 for none.
+// Errors the driver counted between two readings of its counters: 69 when its buffer overflowed, 57
+// for line noise (parity only when checked), 0 for none.
 int line_error_failure(const LineErrorCounts& before, const LineErrorCounts& after,
                        bool check_parity);
 

@@ -155,7 +155,7 @@ const std::vector<Case> kCases = {
     {"any", "pound", "\xc2\xa3", C(156)},   {"any", "box line", "\xe2\x94\x80", C(196)},
     {"any", "beta as sharp s", "\xce\xb2", C(225)}, {"any", "no-break space", "\xc2\xa0", C(255)},
     {"any", "euro (no glyph)", "\xe2\x82\xac", ""}, {"any", "emoji (no glyph)", "\xf0\x9f\x98\x80", ""},
-    {"any", "C1 control", "\xc2\x85", ""},  {"any", "mixed", "a\xc3\xa9" + E + "[Ab", "a" + C(130) + X(72) + "b"},
+    {"any", "C1 control", "\xc2\x85", ""}, {"any", "smiley glyph", "\xe2\x98\xba", ""},  {"any", "mixed", "a\xc3\xa9" + E + "[Ab", "a" + C(130) + X(72) + "b"},
 
     // garbage: swallowed whole, what follows is read as it should be
     {"any", "terminal answer", E + "[?1;2c" + "x", "x"},

@@ -28,15 +28,15 @@ TEST(TermiosMapping, LineControlToTermios) {
     bool two_stop, parity, odd, stick, strip;
   };
   const std::vector<Case> cases = {
-      {0x02, CS7, false, false, false, false, true},  // 7N1
-      {0x1A, CS7, false, true, false, false, true},   // 7E1
-      {0x0A, CS7, false, true, true, false, true},    // 7O1
-      {0x2A, CS7, false, true, true, true, true},     // 7M1: stuck at 1
-      {0x3A, CS7, false, true, false, true, true},    // 7S1: stuck at 0
+      {0x02, CS7, false, false, false, false, true},   // 7N1
+      {0x1A, CS7, false, true, false, false, true},    // 7E1
+      {0x0A, CS7, false, true, true, false, true},     // 7O1
+      {0x2A, CS7, false, true, true, true, true},      // 7M1: stuck at 1
+      {0x3A, CS7, false, true, false, true, true},     // 7S1: stuck at 0
       {0x03, CS8, false, false, false, false, false},  // 8N1
-      {0x1F, CS8, true, true, false, false, false},   // 8E2
-      {0x00, CS5, false, false, false, false, true},  // 5N1
-      {0x05, CS6, true, false, false, false, true},   // 6N2
+      {0x1F, CS8, true, true, false, false, false},    // 8E2
+      {0x00, CS5, false, false, false, false, true},   // 5N1
+      {0x05, CS6, true, false, false, false, true},    // 6N2
       {0x43, CS8, false, false, false, false, false},  // the break bit is not a format
   };
   for (const Case& c : cases) {
@@ -62,18 +62,18 @@ TEST(TermiosMapping, LineControlToTermios) {
 
 TEST(TermiosMapping, RawModeAndCarrier) {
   struct Case {
-    const char* spec;
+    const char* text;
     bool local;
   };
   for (const Case& c : {Case{"COM1:2400,N,8,1", true}, Case{"COM1:2400,N,8,1,CD0", true},
                         Case{"COM1:2400,N,8,1,CD", true}, Case{"COM1:2400,N,8,1,CD500", false}}) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.text);
     termios t{};
     t.c_iflag = IXON | IXOFF | ICRNL;
     t.c_oflag = OPOST | ONLCR;
     t.c_lflag = ECHO | ICANON | ISIG;
     t.c_cflag = HUPCL | CRTSCTS;
-    make_raw(t, *parse_line_params(c.spec));
+    make_raw(t, *parse_line_params(c.text));
     EXPECT_EQ((t.c_cflag & CLOCAL) != 0, c.local);
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL), 0u);  // XON/XOFF are the program's
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
@@ -91,8 +91,8 @@ TEST(TermiosMapping, SpeedsAndFailureNumbers) {
   EXPECT_EQ(termios_speed(300), B300);
   EXPECT_EQ(termios_speed(115200), B115200);
   EXPECT_EQ(termios_speed(301), B0);
-  for (long baud : {75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600,
-                    115200})
+  for (long baud :
+       {75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600, 115200})
     EXPECT_NE(termios_speed(baud), B0) << baud << " is accepted by the parser";
 
   EXPECT_EQ(open_failure_number(ENOENT), 68);
@@ -111,14 +111,14 @@ TEST(TermiosMapping, DriverErrorCounters) {
     int failure;
   };
   const std::vector<Case> cases = {
-      {{3, 4, 5, 6}, true, 0},
-      {{4, 4, 5, 6}, false, 57},  // framing
-      {{3, 4, 6, 6}, false, 57},  // the UART overran
-      {{3, 5, 5, 6}, false, 0},   // parity, unchecked
-      {{3, 5, 5, 6}, true, 57},   // parity, checked
-      {{4, 5, 6, 7}, true, 69},   // the kernel's buffer overflowed: that is what counts
+      {{3, 4, 5, 6}, true, 0},   {{4, 4, 5, 6}, false, 57},  // framing
+      {{3, 4, 6, 6}, false, 57},                             // the UART overran
+      {{3, 5, 5, 6}, false, 0},                              // parity, unchecked
+      {{3, 5, 5, 6}, true, 57},                              // parity, checked
+      {{4, 5, 6, 7}, true, 69},  // the kernel's buffer overflowed: that is what counts
   };
-  for (const Case& c : cases) EXPECT_EQ(line_error_failure(base, c.after, c.check_parity), c.failure);
+  for (const Case& c : cases)
+    EXPECT_EQ(line_error_failure(base, c.after, c.check_parity), c.failure);
 }
 
 // ---- The port on a pty ------------------------------------------------------------
@@ -264,6 +264,8 @@ TEST_F(PtyPort, WordLengthAndParityTakeEffect) {
   EXPECT_EQ(t.c_cflag & (PARODD | CSTOPB), 0u);
   remote_writes("\xC1");
   EXPECT_EQ(port_reads(port, 1), "A");  // seven bits
+  // Only the parity changes, which a pty cannot take: that is no failure.
+  EXPECT_NO_THROW(port.set_line_control(0x02));
 
   port.set_line_control(0x0F);  // 8 bits, odd parity, 2 stop bits
   t = port_termios(port);
@@ -351,6 +353,21 @@ TEST_F(PtyPort, OpenFailures) {
   EXPECT_EQ(failure_of_open(second), 68);  // held by the first
   first.close();
   EXPECT_EQ(failure_of_open(second), 0);
+}
+
+// Reopening keeps DTR up (and with it a call); the program leaving hangs up.
+TEST_F(PtyPort, OnlyTheLastCloseHangsUp) {
+  termios t{};
+  {
+    TermiosPort port(path_);
+    port.open(params("COM1:300,E,7,1"));
+    port.close();
+    ASSERT_EQ(tcgetattr(master_, &t), 0);
+    EXPECT_EQ(t.c_cflag & HUPCL, 0u);
+    port.open(params("COM1:300,E,7,1"));
+  }
+  ASSERT_EQ(tcgetattr(master_, &t), 0);
+  EXPECT_NE(t.c_cflag & HUPCL, 0u);
 }
 
 TEST_F(PtyPort, ReopenWithNewParameters) {

@@ -39,8 +39,12 @@ class SocatPair : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     std::string link_a = "pty,raw,echo=0,link=" + a_, link_b = "pty,raw,echo=0,link=" + b_;
-    char* argv[] = {const_cast<char*>("socat"), const_cast<char*>("-d"), const_cast<char*>("-d"),
-                    link_a.data(), link_b.data(), nullptr};
+    char* argv[] = {const_cast<char*>("socat"),
+                    const_cast<char*>("-d"),
+                    const_cast<char*>("-d"),
+                    link_a.data(),
+                    link_b.data(),
+                    nullptr};
     int rc = posix_spawnp(&pid_, "socat", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(err[1]);
