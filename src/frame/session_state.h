@@ -30,6 +30,9 @@ struct SessionState {
   Ibm3101State ibm3101;
 
   // Terminal.
+  // The scan code of the last command key (PgDn kept as 19, PgUp as 20): the
+  // file commands read it to know which of them is running.
+  int command_code = 0;
   bool printout_on = false;
   std::string print_buffer;
   int typed_column = 0;

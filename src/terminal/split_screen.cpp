@@ -10,4 +10,7 @@ std::optional<std::string> split_key(SessionState& /*s*/, std::string_view text)
   return std::string(text);
 }
 
+// The mode comes with its own part; until then Ctrl-Home changes nothing.
+Next split_toggle(SessionState& /*s*/) { return go(Step::LoopTop); }
+
 }  // namespace qv

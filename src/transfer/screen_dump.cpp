@@ -5,6 +5,9 @@
 
 namespace qv {
 
+// The dump itself comes with its own part; until then Alt-S changes nothing.
+Next screen_dump(SessionState& /*s*/) { return go(Step::LoopTop); }
+
 Next end_of_dump(SessionState& s) {
   resume_capture(s);
   restore_status(s);

@@ -15,4 +15,6 @@ Next cancel_xmodem_send(SessionState& s) {
   return go(Step::LoopTop);
 }
 
+Next transmit_command(SessionState& /*s*/) { return go(Step::LoopTop); }
+
 }  // namespace qv

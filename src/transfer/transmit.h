@@ -8,6 +8,9 @@ struct SessionState;
 
 inline constexpr int kTransmitChannel = 3;
 
+// Alt-T: starts sending a file, or ends the transmission in progress.
+Next transmit_command(SessionState& s);
+
 // The terminal loop's turn for a plain, paced or binary transmission: the
 // next block.
 Next continue_transmission(SessionState& s);

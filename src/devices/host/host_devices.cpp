@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 
 #include "devices/host/host_clock.h"
 #include "devices/host/host_file_system.h"
 #include "devices/host/host_keyboard.h"
 #include "devices/host/host_printer.h"
+#include "devices/host/host_sound.h"
+#include "devices/host/modem/emulated_modem.h"
 #include "devices/host/presenter.h"
 #include "devices/host/termios_port.h"
 #include "devices/line_pump.h"
@@ -14,25 +17,17 @@
 
 namespace qv {
 
-// The loudspeaker of a terminal: its bell, for beeps and tones alike.
-class HostDevices::Bell : public SoundBackend {
- public:
-  explicit Bell(Presenter& presenter) : presenter_(presenter) {}
-  void beep() override { presenter_.bell(); }
-  void start_tone(int /*frequency*/, int64_t /*duration_us*/) override { presenter_.bell(); }
-
- private:
-  Presenter& presenter_;
-};
-
 // The keyboard as the program polls it: every poll is also the presenter's
-// chance to draw a coalesced frame while the program is too busy to wait.
+// chance to draw a coalesced frame while the program is too busy to wait. A
+// terminal that has gone away ends the program as its hang-up would.
 class HostDevices::TickingKeyboard : public KeyboardBackend {
  public:
   TickingKeyboard(HostKeyboard& keyboard, HostClock& clock) : keyboard_(keyboard), clock_(clock) {}
   std::string take_key() override {
     clock_.tick();
-    return keyboard_.take_key();
+    std::string key = keyboard_.take_key();
+    if (key.empty() && keyboard_.hung_up()) raise(SIGHUP);
+    return key;
   }
 
  private:
@@ -48,7 +43,7 @@ HostDevices::HostDevices(const HostOptions& options, int in_fd, int out_fd)
   ticking_keyboard_ = std::make_unique<TickingKeyboard>(*keyboard_, *clock_);
   files_ = std::make_unique<HostFileSystem>(".", options.drives);
   printer_ = std::make_unique<HostPrinter>(options.printer, ".");
-  sound_ = std::make_unique<Bell>(*presenter_);
+  sound_ = std::make_unique<HostSound>([this] { presenter_->bell(); });
 
   dev_.clock = clock_.get();
   dev_.keyboard = ticking_keyboard_.get();
@@ -83,7 +78,10 @@ LineBackend* HostDevices::port(std::string_view name) {
   if (found != ports_.end()) return found->second.get();
   std::unique_ptr<LineBackend> backend;
   if (target == "modem") {
-    return nullptr;  // the emulated modem is wired in when it lands
+    ModemOptions modem;
+    modem.pacing = options_.modem_pacing;
+    modem.phone_book = options_.phone_book;
+    backend = make_emulated_modem(*clock_, modem);
   } else {
     backend = std::make_unique<TermiosPort>(target);
   }

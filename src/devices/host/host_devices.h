@@ -15,6 +15,7 @@ class HostKeyboard;
 class HostFileSystem;
 class HostPrinter;
 class Presenter;
+class HostSound;
 
 // Every host device of one run, wired into a Devices record: the terminal
 // (presenter and keyboard), the ports, the drives, the printer, the clock and
@@ -31,7 +32,6 @@ class HostDevices {
   Devices& devices() { return dev_; }
 
  private:
-  class Bell;
   class TickingKeyboard;
 
   LineBackend* port(std::string_view name);
@@ -44,7 +44,7 @@ class HostDevices {
   std::unique_ptr<TickingKeyboard> ticking_keyboard_;
   std::unique_ptr<HostFileSystem> files_;
   std::unique_ptr<HostPrinter> printer_;
-  std::unique_ptr<Bell> sound_;
+  std::unique_ptr<HostSound> sound_;
   std::map<std::string, std::unique_ptr<LineBackend>, std::less<>> ports_;
   Devices dev_;
 };
