@@ -175,7 +175,7 @@ void save_settings(SessionState& s) {
     s.settings.entry[n].label = file_safe_text(s.settings.entry[n].label);
     s.settings.entry[n].value = file_safe_text(s.settings.entry[n].value);
   }
-  std::string marker = "\"" + std::string(kFileMarker) + "\"";
+  const std::string marker = settings_marker_line();
   file_open(dev, kDefaultsChannel, kDefaultsFile, FileMode::Output);
   file_write_line(dev, kDefaultsChannel, marker);
   for (int n = 1; n <= kSettingCount; ++n) {

@@ -69,6 +69,12 @@ std::string settings_line(std::string_view label, std::string_view value) {
   return line;
 }
 
+std::string settings_marker_line() {
+  std::string line(1, kQuote);
+  line.append(kFileMarker).push_back(kQuote);
+  return line;
+}
+
 std::string file_safe_text(std::string_view text) {
   std::string safe(text.substr(0, kMaxSettingText));
   std::erase(safe, kEndMark);

@@ -24,6 +24,9 @@ std::optional<std::string> read_item(ItemReader& reader);
 // in double quotes, separated by a comma.
 std::string settings_line(std::string_view label, std::string_view value);
 
+// The first and last line: the marker in double quotes.
+std::string settings_marker_line();
+
 // A text as the file can carry it back: a double quote would end the item
 // early, so it becomes an apostrophe; the end-of-file mark 26 would end the
 // file, so it is left out; the length is cut to 255.

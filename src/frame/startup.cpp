@@ -28,6 +28,13 @@ std::string padded(std::string_view text, size_t width) {
   return out;
 }
 
+// A row of a box: its left edge, what lies between, its right edge.
+std::string framed(int left, std::string_view middle, int right) {
+  std::string row(1, static_cast<char>(left));
+  row.append(middle).push_back(static_cast<char>(right));
+  return row;
+}
+
 void put_at(SessionState& s, int row, int col, std::string_view text) {
   screen_locate(s.dev, row, col);
   screen_put(s.dev, text);
@@ -60,9 +67,9 @@ void opening_notice(SessionState& s) {
   put_at(s, 1, 60, "tm");
   put_at(s, 2, 16, times(15, 205) + std::string(kBanner) + times(15, 205));
   put_at(s, 4, 28, kSubtitle);
-  put_at(s, 6, 7, "\xd6" + times(62, 196) + "\xb7");
-  for (int i = 0; i < 11; ++i) put_at(s, 7 + i, 7, "\xba" + padded(kNotice[i], 62) + "\xba");
-  put_at(s, 18, 7, "\xd3" + times(62, 196) + "\xbd");
+  put_at(s, 6, 7, framed(214, times(62, 196), 183));
+  for (int i = 0; i < 11; ++i) put_at(s, 7 + i, 7, framed(186, padded(kNotice[i], 62), 186));
+  put_at(s, 18, 7, framed(211, times(62, 196), 189));
   put_at(s, 19, 27, std::string(kMakerLine) + "\r");
 }
 
@@ -106,7 +113,7 @@ constexpr std::string_view kReminder[12] = {
 };
 
 void boxed(SessionState& s, int row, std::string_view text) {
-  put_at(s, row, 39, "\xb3" + padded(text, 38) + "\xb3");
+  put_at(s, row, 39, framed(179, padded(text, 38), 179));
 }
 
 void modem_reminder(SessionState& s) {
@@ -118,11 +125,11 @@ void modem_reminder(SessionState& s) {
   screen_put(dev, "     MAKE SURE THAT YOUR MODEM IS ON    \r");
   set_normal_colours(s);
   screen_put(dev, "\r");
-  put_at(s, 3, 39, "\xd5" + times(38, 205) + "\xb8");
+  put_at(s, 3, 39, framed(213, times(38, 205), 184));
   for (int i = 0; i < 5; ++i) boxed(s, 4 + i, kReminder[i]);
-  put_at(s, 9, 39, "\xb3" + times(38, 196) + "\xb3");
+  put_at(s, 9, 39, framed(179, times(38, 196), 179));
   for (int i = 5; i < 12; ++i) boxed(s, 5 + i, kReminder[i]);
-  put_at(s, 17, 39, "\xd4" + times(38, 205) + "\xbe");
+  put_at(s, 17, 39, framed(212, times(38, 205), 190));
 }
 
 void wait_for_any_key(SessionState& s) {

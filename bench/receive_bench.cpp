@@ -1,0 +1,45 @@
+// The receive path of the terminal loop: 10 MB of text from the simulated
+// line through stripping, the screen and flow control, capture off. The loop
+// takes blocks of up to 255 and only the screen goes character by character.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "frame/spine_fixture.h"
+
+namespace qv {
+namespace {
+
+// Lines of printable text with CR LF, now and then a tab, a bell-free
+// control character and a NUL for the strip pair to remove.
+std::string received_text(size_t bytes) {
+  std::string text;
+  text.reserve(bytes + 100);
+  for (int line = 0; text.size() < bytes; ++line) {
+    for (int c = 0; c < 70; ++c) text += static_cast<char>(' ' + (line * 7 + c) % 95);
+    if (line % 5 == 0) text += "\tend\0", text += '\0';
+    text += "\r\n";
+  }
+  text.resize(bytes);
+  return text;
+}
+
+void BM_ReceivePath(benchmark::State& state) {
+  test::Spine spine;
+  spine.start_terminal();
+  spine.s.line.strip_count = 2;
+  spine.s.line.strips[0] = {'\0', ""};
+  spine.s.line.strips[1] = {'\x7f', "."};
+  const std::string text = received_text(10 << 20);
+  for (auto _ : state) {
+    spine.com1.deliver(text);
+    Next next = spine.settle(go(Step::LoopTop), 1 << 30);
+    if (next.step != Step::Idle || spine.com1.undelivered() != 0) state.SkipWithError("the loop stopped early");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReceivePath)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace qv

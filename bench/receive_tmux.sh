@@ -1,0 +1,82 @@
+#!/bin/bash
+# 20 MB of text from the far end of a socat pty pair into the program in an
+# 80x25 tmux pane, and the same stream into picocom in the same kind of pane,
+# measured side by side: from the first byte written until the pane shows the
+# last line. Medians of 5 runs each; prints both rates and their ratio (the
+# target is at least 3). Fails only when it cannot run.
+# Usage: receive_tmux.sh path/to/quorvin [megabytes] [runs]
+. "$(dirname "$0")/../tests/e2e/lib.sh"
+e2e_init "$1"
+megabytes=${2:-20}
+runs=${3:-5}
+command -v picocom >/dev/null || { echo "receive_tmux: picocom is not installed" >&2; exit 1; }
+
+data="$QV_WORK/flood.txt"
+awk -v bytes=$((megabytes * 1000000)) 'BEGIN {
+  line = "";
+  for (i = 0; i < 78; i++) line = line sprintf("%c", 33 + i % 90);
+  for (n = 0; n * 80 < bytes; n++) printf "%s\r\n", substr(line, 1 + n % 10) substr(line, 1, n % 10);
+}' > "$data"
+bytes=$(stat -c %s "$data")
+
+now_ns() { date +%s%N; }
+
+# start_pair: a fresh pty pair, program end $QV_WORK/com, writer end $QV_WORK/far.
+start_pair() {
+  rm -f "$QV_WORK/com" "$QV_WORK/far"
+  socat pty,raw,echo=0,link="$QV_WORK/com" pty,raw,echo=0,link="$QV_WORK/far" 2>/dev/null &
+  pair_pid=$!
+  local tries=50
+  until [ -e "$QV_WORK/com" ] && [ -e "$QV_WORK/far" ]; do
+    tries=$((tries - 1)); [ "$tries" -gt 0 ] || return 1; sleep 0.1
+  done
+}
+stop_pair() { kill "$pair_pid" 2>/dev/null; wait "$pair_pid" 2>/dev/null; }
+
+start_program() {
+  case "$1" in
+    quorvin)
+      rm -f "$QV_WORK"/quorvin.*
+      e2e_start "$QV_BIN --com1 $QV_WORK/com"
+      e2e_wait_for "Hit any key" 200 >/dev/null || return 1
+      e2e_keys Space
+      e2e_wait_for "===Proceed" 200 >/dev/null ;;
+    picocom)
+      e2e_start "picocom -b 115200 $QV_WORK/com"
+      e2e_wait_for "Terminal ready" 200 >/dev/null ;;
+  esac
+}
+
+# One run: seconds from the first byte written until the last line shows.
+one_run() {
+  local program=$1 marker="END-OF-FLOOD-$RANDOM$RANDOM" t0 t1 tries=3000
+  start_pair || return 1
+  start_program "$program" || { stop_pair; return 1; }
+  t0=$(now_ns)
+  { cat "$data"; printf '%s\r\n' "$marker"; } > "$QV_WORK/far"
+  until e2e_screen | grep -qF "$marker"; do
+    tries=$((tries - 1)); [ "$tries" -gt 0 ] || { stop_pair; return 1; }
+    sleep 0.01
+  done
+  t1=$(now_ns)
+  tmux -L "$QV_SOCK" kill-server 2>/dev/null
+  stop_pair
+  echo $(((t1 - t0) / 1000))
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+declare -A times
+for ((i = 0; i < runs; i++)); do
+  for program in quorvin picocom; do
+    us=$(one_run "$program") || { echo "receive_tmux: a $program run failed" >&2; exit 1; }
+    times[$program]+="$us "
+  done
+done
+q=$(echo "${times[quorvin]}" | tr ' ' '\n' | grep . | median)
+p=$(echo "${times[picocom]}" | tr ' ' '\n' | grep . | median)
+awk -v b="$bytes" -v q="$q" -v p="$p" 'BEGIN {
+  qr = b / q; pr = b / p;
+  printf "receive in tmux: quorvin %.1f MB/s, picocom %.1f MB/s, ratio %.2f (target 3), medians of runs of %.0f MB\n",
+    qr, pr, qr / pr, b / 1e6
+}'
