@@ -17,7 +17,7 @@ struct LineParams {
   char parity = 'E';       // N, E, O, M, S
   int data_bits = 7;       // 5..8
   int stop_bits = 1;       // 1, 2
-  std::vector<std::string> options;  // "CS", "DS", "CD", "RS", "LF", "PE", "CS0" ... as given
+  std::vector<std::string> options;  // "CS", "DS", "CD500", "RS", "PE" ... upper case, as given
 };
 
 // Line control register bits (8250).
@@ -31,7 +31,10 @@ inline constexpr uint8_t kBreak = 0x40;
 }  // namespace lcr
 
 // One serial port: a termios device, the emulated modem, or a test double.
-// Failures are thrown as DeviceFailure{number}.
+// Failures are thrown as DeviceFailure{number} from the calls the program
+// makes (open, read, write, set_line_control); one found in service() is kept
+// and thrown by the next read or write, since service() runs inside a wait.
+// A port whose device has gone away throws 57 once and is then closed.
 class LineBackend {
  public:
   virtual ~LineBackend() = default;
@@ -48,7 +51,8 @@ class LineBackend {
   virtual bool transmitter_empty() = 0;
 
   // For the host's event loop: descriptors to watch, the next time the backend
-  // wants a turn (absolute microseconds of the clock, -1 none), and the turn.
+  // wants a turn (absolute microseconds of the clock, -1 none), and the turn,
+  // which never throws.
   virtual void add_poll_fds(std::vector<pollfd>& /*fds*/) {}
   virtual int64_t next_deadline_us() { return -1; }
   virtual void service() {}

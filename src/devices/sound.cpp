@@ -1,14 +1,26 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "devices/devices.h"
+#include "devices/music.h"
 #include "devices/sound_backend.h"
 
 namespace qv {
 
 namespace {
+
 constexpr int kSilent = 32767;
+constexpr int kLowestTone = 37;
+constexpr double kLongestTone = 65535;  // ticks
+constexpr size_t kLongestText = 32767;
+
+// Holds the caller until the tone or tune now sounding has ended.
+void wait_for_silence(Devices& dev) {
+  while (dev.clock->now_us() < dev.tone.tone_end_us) dev.clock->wait(dev.tone.tone_end_us, false);
 }
+
+}  // namespace
 
 void beep(Devices& dev) {
   if (dev.sound) dev.sound->beep();
@@ -17,11 +29,28 @@ void beep(Devices& dev) {
 // A tone asked for while an earlier one still sounds first waits for it; then
 // it starts and returns while it sounds.
 void tone(Devices& dev, int frequency, double ticks) {
-  if (frequency < 37 || ticks < 0 || ticks > 65535) raise_failure(dev, fail::kIllegalCall);
-  while (dev.clock->now_us() < dev.tone.tone_end_us) dev.clock->wait(dev.tone.tone_end_us, false);
+  if (frequency < kLowestTone || frequency > kSilent || !(ticks >= 0 && ticks <= kLongestTone))
+    raise_failure(dev, fail::kIllegalCall);
+  wait_for_silence(dev);
   int64_t length = ticks_to_us(ticks);
   dev.tone.tone_end_us = dev.clock->now_us() + length;
   if (frequency != kSilent && dev.sound && length > 0) dev.sound->start_tone(frequency, length);
+}
+
+// A tune follows whatever sounds before it. In the foreground the caller is
+// held until the tune has ended; in the background it returns at once and
+// the next tone or tune waits for this one.
+void play(Devices& dev, std::string_view music) {
+  if (music.size() > kLongestText) raise_failure(dev, fail::kIllegalCall);
+  std::optional<Tune> tune = parse_music(music, dev.tone.music);
+  if (!tune) raise_failure(dev, fail::kIllegalCall);
+  if (tune->length_us == 0) return;
+  int64_t now = dev.clock->now_us();
+  int64_t delay = std::max<int64_t>(0, dev.tone.tone_end_us - now);
+  for (ToneNote& note : tune->notes) note.start_us += delay;
+  if (dev.sound && !tune->notes.empty()) dev.sound->play_notes(tune->notes);
+  dev.tone.tone_end_us = now + delay + tune->length_us;
+  if (!dev.tone.music.background) wait_for_silence(dev);
 }
 
 std::string clock_time(Devices& dev) {

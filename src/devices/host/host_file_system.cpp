@@ -1,0 +1,251 @@
+#include "devices/host/host_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "devices/device_error.h"
+
+namespace qv {
+
+namespace {
+
+struct ErrnoFailure {
+  int error;
+  int number;
+};
+
+// How host failures read to the program: each number makes the recovery do
+// what a user of the PC would expect for the same trouble with a floppy.
+constexpr ErrnoFailure kErrnoFailures[] = {
+    {ENOENT, fail::kFileNotFound},      {EISDIR, fail::kFileNotFound},
+    {EEXIST, fail::kFileExists},        {ENOTEMPTY, fail::kFileExists},
+    {ENOSPC, fail::kDiskFull},          {EDQUOT, fail::kDiskFull},
+    {EFBIG, fail::kDiskFull},           {EROFS, fail::kWriteProtected},
+    {EACCES, fail::kWriteProtected},    {EPERM, fail::kWriteProtected},
+    {ETXTBSY, fail::kWriteProtected},   {EBUSY, fail::kWriteProtected},
+    {EBADF, fail::kWriteProtected},     {ENOTDIR, fail::kDiskNotReady},
+    {ENXIO, fail::kDiskNotReady},       {ENODEV, fail::kDiskNotReady},
+    {ENOMEDIUM, fail::kDiskNotReady},   {ESTALE, fail::kDiskNotReady},
+    {EMFILE, fail::kTooManyFiles},      {ENFILE, fail::kTooManyFiles},
+    {ENAMETOOLONG, fail::kBadFileName}, {ELOOP, fail::kBadFileName},
+    {EINVAL, fail::kBadFileName},       {EXDEV, fail::kBadFileName},
+    {EIO, fail::kMediaError},
+};
+
+[[noreturn]] void fail_with_errno(int error) {
+  for (const auto& entry : kErrnoFailures)
+    if (entry.error == error) throw DeviceFailure{entry.number};
+  throw DeviceFailure{fail::kMediaError};
+}
+
+[[noreturn]] void fail_with(int number) {
+  throw DeviceFailure{number};
+}
+
+bool is_regular(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string join(const std::string& directory, const std::string& file) {
+  return directory.empty() || directory.back() == '/' ? directory + file : directory + "/" + file;
+}
+
+// The entries of a directory, or the failure of reading it as a drive.
+std::vector<std::string> entries_of(const std::string& directory) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) {
+    if (errno == EMFILE || errno == ENFILE) fail_with(fail::kTooManyFiles);
+    fail_with(fail::kDiskNotReady);
+  }
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+DosName parse_or_fail(std::string_view name) {
+  DosName parsed;
+  if (is_device_name(name) || !parse_dos_name(name, parsed)) fail_with(fail::kBadFileName);
+  return parsed;
+}
+
+}  // namespace
+
+HostFileSystem::HostFileSystem(std::string current, std::map<char, std::string> drives)
+    : current_(std::move(current)), drives_(std::move(drives)) {}
+
+HostFileSystem::~HostFileSystem() {
+  for (const auto& [fd, writable] : open_fds_) ::close(fd);
+}
+
+std::string HostFileSystem::directory_of(int drive) const {
+  std::string directory = current_;
+  if (drive >= 1 && drive <= 26) {
+    auto it = drives_.find(static_cast<char>('A' + drive - 1));
+    if (it != drives_.end()) directory = it->second;
+  } else if (drive != 0) {
+    fail_with(fail::kDiskNotReady);
+  }
+  struct stat st {};
+  if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) fail_with(fail::kDiskNotReady);
+  return directory;
+}
+
+HostFileSystem::Resolved HostFileSystem::resolve(std::string_view name) const {
+  DosName parsed = parse_or_fail(name);
+  Resolved r{directory_of(parsed.drive), dos_spelling(parsed), false};
+  if (is_regular(join(r.directory, r.file))) {
+    r.exists = true;
+    return r;
+  }
+  for (const std::string& entry : entries_of(r.directory)) {
+    if (dos_name_is(entry, parsed) && is_regular(join(r.directory, entry))) {
+      r.file = entry;
+      r.exists = true;
+      break;
+    }
+  }
+  return r;
+}
+
+std::string HostFileSystem::path_of(std::string_view name) const {
+  Resolved r = resolve(name);
+  return join(r.directory, r.file);
+}
+
+int HostFileSystem::open(std::string_view name, OpenHow how) {
+  Resolved r = resolve(name);
+  if (how == OpenHow::Read && !r.exists) fail_with(fail::kFileNotFound);
+  std::string path = join(r.directory, r.file);
+  // Non-blocking so that a FIFO of that name cannot hang the open.
+  int flags = O_CLOEXEC | O_NONBLOCK;
+  bool writable = how != OpenHow::Read;
+  if (how == OpenHow::Read) flags |= O_RDONLY;
+  if (how == OpenHow::Update) flags |= O_RDWR | O_CREAT;
+  if (how == OpenHow::Replace) flags |= O_RDWR | O_CREAT | O_TRUNC;
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0 && how == OpenHow::Update && r.exists && (errno == EACCES || errno == EROFS)) {
+    fd = ::open(path.c_str(), O_CLOEXEC | O_NONBLOCK | O_RDONLY);
+    writable = false;
+  }
+  if (fd < 0) fail_with_errno(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fail_with(fail::kFileNotFound);
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  open_fds_[fd] = writable;
+  return fd;
+}
+
+void HostFileSystem::close(int handle) {
+  if (open_fds_.erase(handle)) ::close(handle);
+}
+
+size_t HostFileSystem::read(int handle, int64_t offset, char* out, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = ::pread(handle, out + done, n - done, offset + static_cast<int64_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) fail_with_errno(errno == EBADF ? EIO : errno);
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
+}
+
+size_t HostFileSystem::write(int handle, int64_t offset, std::string_view bytes) {
+  auto it = open_fds_.find(handle);
+  if (it == open_fds_.end() || !it->second) fail_with(fail::kWriteProtected);
+  for (;;) {
+    ssize_t put = ::pwrite(handle, bytes.data(), bytes.size(), offset);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) fail_with_errno(errno);
+    if (put == 0 && !bytes.empty()) fail_with(fail::kDiskFull);
+    return static_cast<size_t>(put);
+  }
+}
+
+int64_t HostFileSystem::size(int handle) {
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) fail_with_errno(errno);
+  return st.st_size;
+}
+
+void HostFileSystem::truncate(int handle, int64_t length) {
+  while (::ftruncate(handle, length) != 0)
+    if (errno != EINTR) fail_with_errno(errno);
+}
+
+FileId HostFileSystem::id(int handle) {
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) fail_with_errno(errno);
+  return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+bool HostFileSystem::find(std::string_view name, FileId& id) {
+  Resolved r = resolve(name);
+  struct stat st {};
+  if (!r.exists || ::stat(join(r.directory, r.file).c_str(), &st) != 0) return false;
+  id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
+
+void HostFileSystem::remove(std::string_view name) {
+  Resolved r = resolve(name);
+  if (!r.exists) fail_with(fail::kFileNotFound);
+  if (::unlink(join(r.directory, r.file).c_str()) != 0) fail_with_errno(errno);
+}
+
+void HostFileSystem::rename(std::string_view from, std::string_view to) {
+  Resolved old_file = resolve(from);
+  Resolved new_file = resolve(to);
+  if (!old_file.exists) fail_with(fail::kFileNotFound);
+  if (new_file.exists) fail_with(fail::kFileExists);
+  std::string old_path = join(old_file.directory, old_file.file);
+  std::string new_path = join(new_file.directory, new_file.file);
+  // No-replace, so that a file appearing meanwhile is not overwritten.
+  if (::renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0)
+    return;
+  if (errno != EINVAL && errno != ENOSYS) fail_with_errno(errno);
+  if (::rename(old_path.c_str(), new_path.c_str()) != 0) fail_with_errno(errno);
+}
+
+std::vector<std::string> HostFileSystem::list(int drive) {
+  std::string directory = directory_of(drive);
+  std::vector<std::string> names;
+  for (const std::string& entry : entries_of(directory)) {
+    DosName parsed;
+    if (parse_dos_name(entry, parsed) && parsed.drive == 0 && is_regular(join(directory, entry)))
+      names.push_back(entry);
+  }
+  // As a user reads a listing: by name, whatever the case.
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::toupper(static_cast<unsigned char>(x)) <
+             std::toupper(static_cast<unsigned char>(y));
+    });
+  });
+  return names;
+}
+
+int64_t HostFileSystem::free_bytes(int drive) {
+  std::string directory = directory_of(drive);
+  struct statvfs vfs {};
+  if (::statvfs(directory.c_str(), &vfs) != 0) fail_with_errno(errno);
+  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+}
+
+}  // namespace qv

@@ -1,0 +1,31 @@
+#include "devices/host/host_keyboard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+namespace qv {
+
+std::string HostKeyboard::take_key() {
+  int64_t now = clock_.now_us();
+  expire_escape(decoder_, now);
+  if (!decoded_key_ready(decoder_) && !hung_up_) read_input(now);
+  return take_decoded_key(decoder_);
+}
+
+void HostKeyboard::read_input(int64_t now) {
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return;
+  if (!(p.revents & POLLIN)) {
+    hung_up_ = (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return;
+  }
+  char buf[kReadSize];
+  ssize_t n = read(fd_, buf, sizeof buf);
+  if (n > 0) return feed_keys(decoder_, std::string_view(buf, static_cast<size_t>(n)), now);
+  if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) hung_up_ = true;
+}
+
+}  // namespace qv

@@ -1,0 +1,99 @@
+#include <string>
+
+#include "devices/devices.h"
+#include "devices/keyboard_backend.h"
+
+namespace qv {
+
+namespace {
+
+// The longest line read_line_input takes; further keys beep.
+constexpr size_t kMaxInputLine = 255;
+
+constexpr char kEnter = 13;
+constexpr char kBackspace = 8;
+constexpr char kEscape = 27;
+
+// A comma outside double quotes would split the answer in two; the line is
+// refused and asked for again.
+bool has_bare_comma(std::string_view line) {
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) return true;
+  }
+  return false;
+}
+
+// Moving back over a character and blanking it: the blank advances the
+// cursor, so move back again.
+void erase_typed(Devices& dev, std::string& line, size_t count) {
+  for (; count > 0 && !line.empty(); --count) {
+    line.pop_back();
+    screen_put(dev, "\x1d \x1d");
+  }
+}
+
+// One typed line, shown as it is typed, without its Enter. Backspace takes
+// back the last character, Escape the whole line; extended keys and other
+// control keys do nothing.
+std::string edit_line(Devices& dev) {
+  std::string line;
+  for (;;) {
+    int c = wait_key(dev);
+    if (c == 0) {
+      wait_key(dev);
+      continue;
+    }
+    if (c == kEnter) return line;
+    if (c == kBackspace || c == kEscape) {
+      erase_typed(dev, line, c == kBackspace ? 1 : line.size());
+      continue;
+    }
+    if (c < ' ') continue;
+    if (line.size() >= kMaxInputLine) {
+      beep(dev);
+      continue;
+    }
+    line += static_cast<char>(c);
+    screen_put(dev, std::string_view(&line.back(), 1));
+  }
+}
+
+}  // namespace
+
+// A scan code still owed by wait_key is dropped: handing it out here would
+// pass it off as a typed character.
+std::string poll_key(Devices& dev) {
+  dev.keys.pending_scan = -1;
+  return dev.keyboard->take_key();
+}
+
+int wait_key(Devices& dev) {
+  if (dev.keys.pending_scan >= 0) {
+    int scan = dev.keys.pending_scan;
+    dev.keys.pending_scan = -1;
+    return scan;
+  }
+  for (;;) {
+    std::string key = dev.keyboard->take_key();
+    if (key.size() == 2) {
+      dev.keys.pending_scan = static_cast<unsigned char>(key[1]);
+      return 0;
+    }
+    if (key.size() == 1) return static_cast<unsigned char>(key[0]);
+    dev.clock->wait(-1, true);
+  }
+}
+
+std::string read_line_input(Devices& dev) {
+  for (;;) {
+    screen_put(dev, "? ");
+    std::string line = edit_line(dev);
+    screen_put(dev, "\r");
+    if (!has_bare_comma(line)) return line;
+    screen_put(dev, "?Redo from start\r");
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,164 @@
+#include "dialing/comm_parameters_menu.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "devices/devices.h"
+#include "devices/numeric_text.h"
+#include "dialing/line_settings.h"
+#include "frame/places.h"
+#include "frame/session_state.h"
+#include "terminal/prompt.h"
+
+namespace qv {
+
+namespace {
+
+struct ParameterSet {
+  char key;
+  std::string_view baud, parity, data_bits, stop_bits;
+};
+
+constexpr std::array<ParameterSet, 4> kParameterSets = {{
+    {'1', "300", "E", "7", "1"},
+    {'2', "300", "N", "8", "1"},
+    {'3', "1200", "E", "7", "1"},
+    {'4', "1200", "N", "8", "1"},
+}};
+
+constexpr std::string_view kOptions[] = {
+    "Options:",
+    "   1 -  300,E,7,1  (text)      2 -  300,N,8,1  (binary)",
+    "   3 - 1200,E,7,1  (text)      4 - 1200,N,8,1  (binary)",
+    "               F - reset params to defaults",
+    "               X - exit to terminal",
+};
+
+// The parameters follow a five-character port name such as "COM1:".
+constexpr size_t kPortNameLength = 5;
+constexpr size_t kParametersShown = 10;
+
+void put_line(SessionState& s, std::string_view text) {
+  screen_put(s.dev, text);
+  screen_put(s.dev, "\r");
+}
+
+std::string yes_no(bool on) { return on ? "Y" : "N"; }
+
+// A character code right-aligned in three columns.
+std::string code3(unsigned char code) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%3u", static_cast<unsigned>(code));
+  return text;
+}
+
+std::string strip_line(int number, const StripPair& pair) {
+  std::string replacement =
+      pair.replacement.empty() ? "000" : code3(static_cast<unsigned char>(pair.replacement[0]));
+  return "Strip #" + std::to_string(number) + " - /" +
+         code3(static_cast<unsigned char>(pair.strip_char)) + "/" + replacement + "/";
+}
+
+// One key, upper-cased; an extended key counts once, with its scan code.
+int menu_key(SessionState& s) {
+  int c = wait_key(s.dev);
+  if (c == 0) {
+    wait_key(s.dev);
+    return 0;
+  }
+  return c >= 'a' && c <= 'z' ? c - 32 : c;
+}
+
+const ParameterSet* parameter_set(int key) {
+  auto at = std::find_if(kParameterSets.begin(), kParameterSets.end(),
+                         [&](const ParameterSet& p) { return p.key == key; });
+  return at == kParameterSets.end() ? nullptr : &*at;
+}
+
+void reopen(SessionState& s) {
+  PlaceScope at(s.dev, place::kLineReopen);
+  reopen_line(s);
+}
+
+void choose_set(SessionState& s, const ParameterSet& set) {
+  put_line(s, number_field(set.key - '0'));
+  s.line.baud = set.baud;
+  s.line.parity = set.parity;
+  s.line.data_bits = set.data_bits;
+  s.line.stop_bits = set.stop_bits;
+  screen_cursor(s.dev, true);
+  build_param_string(s);
+  reopen(s);
+  put_line(s, "");
+  screen_put(s.dev, "New parameters are: ");
+  show_line_settings(s);
+}
+
+void choose_defaults(SessionState& s) {
+  put_line(s, "F");
+  reset_line_settings(s);
+  reopen(s);
+  put_line(s, "");
+  screen_put(s.dev, "Parameters reset to:");
+  show_line_settings(s);
+}
+
+void keep_present(SessionState& s) {
+  put_line(s, "X");
+  put_line(s, "");
+  put_line(s, "(Present parameters still in effect)");
+}
+
+// False for a key the menu does not know.
+bool take_choice(SessionState& s, int key) {
+  if (const ParameterSet* set = parameter_set(key)) {
+    choose_set(s, *set);
+  } else if (key == 'F') {
+    choose_defaults(s);
+  } else if (key == 'X') {
+    keep_present(s);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Next comm_parameters_menu(SessionState& s) {
+  beep(s.dev);
+  screen_clear(s.dev);
+  put_line(s, "");
+  put_line(s, "===COMMUNICATIONS PARAMETERS===");
+  put_line(s, "");
+  screen_put(s.dev, "Present parameters: ");
+  show_line_settings(s);
+  for (std::string_view line : kOptions) put_line(s, line);
+  screen_put(s.dev, "Choose: ");
+  while (!take_choice(s, menu_key(s))) beep(s.dev);
+  put_line(s, "===Proceed ...");
+  restore_status(s);
+  return go(Step::LoopTop);
+}
+
+void show_line_settings(SessionState& s) {
+  const LineSettings& l = s.line;
+  set_reversed_colours(s);
+  if (l.param_string.size() > kPortNameLength) {
+    screen_put(s.dev, std::string_view(l.param_string).substr(kPortNameLength, kParametersShown));
+  }
+  set_normal_colours(s);
+  put_line(s, "");
+  put_line(s, "");
+  int strips = std::clamp(l.strip_count, 0, 3);
+  put_line(s, "Echo-" + yes_no(l.echo) + " Mesg-" + yes_no(l.messages) + " Strip-" +
+                  (strips == 0 ? "N" : std::to_string(strips)) + " Pace-" +
+                  (l.pacing_option.empty() ? "N" : l.pacing_option));
+  for (int i = 1; i <= strips; ++i) put_line(s, strip_line(i, l.strips[static_cast<size_t>(i - 1)]));
+  put_line(s, "");
+}
+
+}  // namespace qv

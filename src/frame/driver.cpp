@@ -1,0 +1,75 @@
+#include "frame/driver.h"
+
+#include "devices/devices.h"
+#include "frame/recover.h"
+#include "frame/session_state.h"
+#include "frame/startup.h"
+#include "terminal/alt_keys.h"
+#include "terminal/terminal_loop.h"
+#include "transfer/capture.h"
+#include "transfer/screen_dump.h"
+
+namespace qv {
+
+namespace {
+
+Next dispatch(SessionState& s, const Next& next) {
+  switch (next.step) {
+    case Step::LoopTop: return terminal_loop(s);
+    case Step::Idle:
+      devices_idle(s.dev);
+      return terminal_loop(s);
+    case Step::KeyStep: return key_step(s, next.text);
+    case Step::MarginStep: return margin_step(s, next.text);
+    case Step::ReceiveStep: return receive_step(s);
+    case Step::AltKeyEntry: return alt_key_entry(s);
+    case Step::Startup: return start_program(s);
+    case Step::StartupStep3: return startup_step3(s);
+    case Step::StartupStep4: return startup_step4(s);
+    case Step::StartupStep5: return startup_step5(s);
+    case Step::StartupStep8: return startup_step8(s);
+    case Step::DefaultsRebuild: return startup_rebuild_defaults(s);
+    case Step::ReceiveCommand: return receive_command(s);
+    case Step::EndOfDump: return end_of_dump(s);
+    case Step::Exit: return next;
+    default:
+      // A continuation inside a step that is not running (a failure that
+      // names the end of flush_printout outside it, say): the loop goes on.
+      return terminal_loop(s);
+  }
+}
+
+Next unhandled(SessionState& s, int number, int place) {
+  s.exit_report = fatal_report_text(DeviceError{number, place});
+  return Next{Step::Exit, {}, 1};
+}
+
+}  // namespace
+
+Next run_step(SessionState& s, const Next& next) {
+  try {
+    return dispatch(s, next);
+  } catch (const DeviceError& e) {
+    try {
+      return recover(s, e);
+    } catch (const UnhandledFailure& f) {
+      return unhandled(s, f.number, f.place);
+    } catch (const Detour& d) {
+      return d.next;
+    }
+  } catch (const Detour& d) {
+    return d.next;
+  } catch (const UnhandledFailure& f) {
+    return unhandled(s, f.number, f.place);
+  }
+}
+
+int run_program(Devices& dev, std::string* report) {
+  SessionState s(dev);
+  Next next = go(Step::Startup);
+  while (next.step != Step::Exit) next = run_step(s, next);
+  if (report) *report = s.exit_report;
+  return next.status;
+}
+
+}  // namespace qv

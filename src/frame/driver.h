@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "frame/next.h"
+
+namespace qv {
+
+struct Devices;
+struct SessionState;
+
+// Runs the program on the devices from start-up to its end and returns the
+// exit status: 0 after the exit command, 1 after a non-recoverable failure,
+// whose report goes to *report when given.
+int run_program(Devices& dev, std::string* report = nullptr);
+
+// One turn of the driver: runs the continuation and returns the next one,
+// with the recovery applied to a failure.
+Next run_step(SessionState& s, const Next& next);
+
+}  // namespace qv

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+// Where the program goes on. Every command, transfer step and pass of the
+// terminal loop returns one of these to the driver, which runs it; the failed
+// step of a recovery is never resumed, so nothing waits on the stack.
+enum class Step {
+  // The terminal loop: its top, the top after a pass that found nothing to
+  // do (the driver idles first), the key step with a typed key, the margin
+  // step with a key string, the receive step, a suspended Alt-key entry.
+  LoopTop,
+  Idle,
+  KeyStep,
+  MarginStep,
+  ReceiveStep,
+  AltKeyEntry,
+
+  // Start-up from its first step and its re-entry points.
+  Startup,
+  StartupStep3,
+  StartupStep4,
+  StartupStep5,
+  StartupStep8,
+  DefaultsRebuild,  // rebuild the defaults file, then step 5
+
+  // Continuations of the recovery inside other steps. The part that owns one
+  // catches around the step and carries on there; reaching the driver with
+  // one means its owner is not running, and the loop top stands in for it.
+  EndOfFlush,
+  FreeSpace,
+  AfterFreeSpace,
+  AfterPrintWidth,
+  EditorDisplay,
+  RevisePrompt,
+  ReceiverWait,
+  ReceiverCancel,
+  AfterFileList,
+  SpecPrompt,
+  NextViewRow,
+  // Driver-level continuations of the recovery.
+  ReceiveCommand,
+  EndOfDump,
+
+  Exit,  // the program ends with `status`
+};
+
+struct Next {
+  Step step = Step::LoopTop;
+  std::string text;  // the key or key string of KeyStep and MarginStep
+  int status = 0;    // the exit status of Exit
+};
+
+inline Next go(Step step) { return Next{step, {}, 0}; }
+
+// Thrown by a part that caught a failure, asked the recovery, and was told to
+// continue somewhere that is not its own: the driver goes there.
+struct Detour {
+  Next next;
+};
+
+// A failure raised while a recovery rule's own action ran. The rules do not
+// handle it: the program ends with the failure handed to the caller.
+struct UnhandledFailure {
+  int number;
+  int place;
+};
+
+}  // namespace qv

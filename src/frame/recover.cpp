@@ -1,0 +1,272 @@
+#include "frame/recover.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
+#include "devices/devices.h"
+#include "devices/numeric_text.h"
+#include "frame/places.h"
+#include "frame/session_state.h"
+#include "frame/startup.h"
+#include "terminal/prompt.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kAnyPlace = -1;
+
+bool is_startup_defaults_place(int p) {
+  return p == place::kDefaultsOpen || p == place::kDefaultsRead || p == place::kDefaultsDelete ||
+         p == place::kDefaultsWrite;
+}
+
+void line(SessionState& s, std::string_view text) {
+  screen_put(s.dev, text);
+  screen_put(s.dev, "\r");
+}
+
+void alert(SessionState& s, std::string_view text) {
+  s.status_text = text;
+  show_alert(s);
+}
+
+// Printout off, and the print device closed when it holds channel 3 (a
+// transmission keeps its file there).
+void printout_off(SessionState& s) {
+  bool printer_open = printer_holds_channel(s);
+  s.printout_on = false;
+  if (printer_open) file_close(s.dev, kPrintChannel);
+}
+
+using Action = Next (*)(SessionState&, const DeviceError&);
+
+struct Rule {
+  std::vector<int> numbers;  // empty: any number
+  int place;                 // kAnyPlace: any place
+  bool (*when)(const SessionState&);
+  Action act;
+};
+
+bool xmodem_receiving(const SessionState& s) { return s.xmodem_receive; }
+
+Next disk_not_ready_at_probe(SessionState& s, const DeviceError&) {
+  line(s, "DISK NOT READY!");
+  return go(Step::AfterFreeSpace);
+}
+
+Next probe_done(SessionState&, const DeviceError&) { return go(Step::FreeSpace); }
+Next defaults_missing(SessionState&, const DeviceError&) { return go(Step::DefaultsRebuild); }
+Next defaults_unreadable(SessionState&, const DeviceError&) { return go(Step::StartupStep4); }
+Next print_width_refused(SessionState&, const DeviceError&) { return go(Step::AfterPrintWidth); }
+
+Next startup_line_failed(SessionState& s, const DeviceError&) {
+  if (s.line_open_after_reinit) return report_no_serial_port(s);
+  return go(Step::StartupStep4);
+}
+
+Next printer_out_of_paper(SessionState& s, const DeviceError& e) {
+  beep(s.dev);
+  alert(s, "CHECK PRINTER");
+  s.printout_on = false;
+  return go(e.place == place::kPrintoutOn ? Step::LoopTop : Step::EndOfFlush);
+}
+
+Next editor_line_refused(SessionState& s, const DeviceError&) {
+  beep(s.dev);
+  screen_locate(s.dev, 22, 1);
+  screen_put(s.dev, std::string(79, ' '));
+  screen_locate(s.dev, 22, 31);
+  screen_put(s.dev, "*** Invalid Communication Parameter.  TRY AGAIN.");
+  s.editor_accepted = false;
+  return go(Step::EditorDisplay);
+}
+
+Next entry_params_refused(SessionState& s, const DeviceError&) {
+  beep(s.dev);
+  screen_locate(s.dev, 20, 1);
+  line(s, "*** Invalid parameters for entry #" + s.reply);
+  return go(Step::RevisePrompt);
+}
+
+Next entry_strips_refused(SessionState& s, const DeviceError&) {
+  beep(s.dev);
+  screen_locate(s.dev, 20, 1);
+  line(s, "*** Invalid stripping for entry #" + s.reply);
+  return go(Step::RevisePrompt);
+}
+
+Next timed_out(SessionState& s, const DeviceError&) {
+  alert(s, "TIMEOUT");
+  if (s.printout_on) {
+    printout_off(s);
+    alert(s, "PRINTOUT OFF");
+    return go(Step::EndOfFlush);
+  }
+  alert(s, "CHECK MODEM");
+  return go(Step::LoopTop);
+}
+
+Next line_noise(SessionState& s, const DeviceError&) {
+  alert(s, "");
+  return go(s.xmodem_receive ? Step::ReceiverWait : Step::LoopTop);
+}
+
+Next overflow(SessionState& s, const DeviceError&) {
+  {
+    PlaceScope at(s.dev, place::kFlowControl);
+    if (line_is_open(s.dev)) line_write(s.dev, "\x13");
+  }
+  s.xoff_sent = true;
+  alert(s, "OVERFLOW");
+  if (s.printout_on) {
+    alert(s, "PRINTOUT OFF");
+    printout_off(s);
+  }
+  return go(Step::LoopTop);
+}
+
+Next files_not_found(SessionState& s, const DeviceError&) {
+  beep(s.dev);
+  line(s, "*** File(s) not found. Try again.");
+  return go(Step::AfterFileList);
+}
+
+Next receiver_disk_full(SessionState& s, const DeviceError&) {
+  beep(s.dev);
+  line(s, "*** DISK IS FULL");
+  return go(Step::ReceiverCancel);
+}
+
+Next disk_full(SessionState& s, const DeviceError&) {
+  beep(s.dev);
+  line(s, "");
+  line(s, "===DISK IS FULL===");
+  return go(s.capture_active ? Step::ReceiveCommand : Step::EndOfDump);
+}
+
+Next dump_not_opened(SessionState& s, const DeviceError&) {
+  screen_locate(s.dev, 1, 40);
+  set_bright_colours(s);
+  screen_put(s.dev, "***CAN'T OPEN " + s.screendump_file + "***");
+  set_normal_colours(s);
+  screen_locate(s.dev, s.saved_row, s.saved_col);
+  return go(Step::EndOfDump);
+}
+
+Next spec_not_opened(SessionState& s, const DeviceError& e) {
+  s.status_text.clear();
+  file_error_text(s, e.number);
+  beep(s.dev);
+  line(s, "*** " + s.status_text + " Try again.");
+  return go(Step::SpecPrompt);
+}
+
+Next spec_too_many_files(SessionState& s, const DeviceError& e) {
+  line(s, "*** Either too many files, or");
+  return spec_not_opened(s, e);
+}
+
+Next drive_trouble(SessionState& s, const DeviceError& e) {
+  beep(s.dev);
+  line(s, "*** Can't read/write file in the default drive.");
+  line(s, "Correct and hit any key to resume..");
+  if (wait_key(s.dev) == 0) wait_key(s.dev);  // an extended key gives its scan code too
+  if (is_startup_defaults_place(e.place)) return go(Step::StartupStep3);
+  screen_clear(s.dev);
+  return go(Step::StartupStep8);
+}
+
+Next no_serial_port(SessionState& s, const DeviceError&) { return report_no_serial_port(s); }
+Next view_ended(SessionState&, const DeviceError&) { return go(Step::NextViewRow); }
+
+// In order: the first that matches is applied.
+const std::vector<Rule>& rules() {
+  static const std::vector<Rule> table = {
+      {{71}, place::kDriveProbe, nullptr, disk_not_ready_at_probe},
+      {{}, place::kDriveProbe, nullptr, probe_done},
+      {{}, place::kDefaultsOpen, nullptr, defaults_missing},
+      {{}, place::kDefaultsRead, nullptr, defaults_unreadable},
+      {{}, place::kPrintWidth, nullptr, print_width_refused},
+      {{}, place::kStartupLineOpen, nullptr, startup_line_failed},
+      {{27}, kAnyPlace, nullptr, printer_out_of_paper},
+      {{}, place::kEditorLineReopen, nullptr, editor_line_refused},
+      {{64}, place::kEntryLineOpen, nullptr, entry_params_refused},
+      {{}, place::kEntryStrips, nullptr, entry_strips_refused},
+      {{24}, kAnyPlace, nullptr, timed_out},
+      {{57}, kAnyPlace, nullptr, line_noise},
+      {{69}, kAnyPlace, nullptr, overflow},
+      {{}, place::kFileList, nullptr, files_not_found},
+      {{61}, kAnyPlace, xmodem_receiving, receiver_disk_full},
+      {{61}, kAnyPlace, nullptr, disk_full},
+      {{}, place::kDumpOpen, nullptr, dump_not_opened},
+      {{67}, place::kSpecOpen, nullptr, spec_too_many_files},
+      {{}, place::kSpecOpen, nullptr, spec_not_opened},
+      {{67, 70, 71}, kAnyPlace, nullptr, drive_trouble},
+      {{68}, kAnyPlace, nullptr, no_serial_port},
+      {{62}, place::kViewRead, nullptr, view_ended},
+      {{}, kAnyPlace, nullptr, report_fatal},
+  };
+  return table;
+}
+
+bool matches(const Rule& rule, const SessionState& s, const DeviceError& e) {
+  bool number = rule.numbers.empty() ||
+                std::find(rule.numbers.begin(), rule.numbers.end(), e.number) != rule.numbers.end();
+  bool where = rule.place == kAnyPlace || rule.place == e.place;
+  return number && where && (!rule.when || rule.when(s));
+}
+
+}  // namespace
+
+int matching_rule(const SessionState& s, const DeviceError& error) {
+  const auto& table = rules();
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (matches(table[i], s, error)) return static_cast<int>(i) + 1;
+  }
+  return static_cast<int>(table.size());
+}
+
+Next recover(SessionState& s, const DeviceError& error) {
+  const Rule& rule = rules()[static_cast<size_t>(matching_rule(s, error) - 1)];
+  try {
+    return rule.act(s, error);
+  } catch (const DeviceError& again) {
+    throw UnhandledFailure{again.number, again.place};
+  }
+}
+
+void show_alert(SessionState& s) {
+  set_bright_colours(s);
+  screen_put(s.dev, "<<" + s.status_text + ">>");
+  set_normal_colours(s);
+}
+
+void file_error_text(SessionState& s, int number) {
+  switch (number) {
+    case 52: case 64: case 67: s.status_text = "Not a valid file name."; break;
+    case 53: s.status_text = "File not found."; break;
+    case 70: s.status_text = "Disk is write protected."; break;
+    case 71: s.status_text = "Check disk drive."; break;
+    case 72: s.status_text = "Disk media error."; break;
+    default: break;
+  }
+}
+
+std::string fatal_report_text(const DeviceError& error) {
+  return " Sorry, NON-RECOVERABLE ERROR " + number_text(error.number) + " at line" +
+         number_text(error.place);
+}
+
+Next report_fatal(SessionState& s, const DeviceError& error) {
+  file_close_all(s.dev);
+  line_close(s.dev);
+  beep(s.dev);
+  s.status_text = fatal_report_text(error);
+  show_status(s);
+  s.exit_report = s.status_text;
+  return Next{Step::Exit, {}, 1};
+}
+
+}  // namespace qv

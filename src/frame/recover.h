@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "devices/device_error.h"
+#include "frame/next.h"
+
+namespace qv {
+
+struct SessionState;
+
+// The one decider after a failure: applies the first rule that matches the
+// failure's number and place and says where the program goes on. A failure
+// raised by a rule's own action is thrown as UnhandledFailure.
+Next recover(SessionState& s, const DeviceError& error);
+
+// The number (1-23) of the rule recover would apply.
+int matching_rule(const SessionState& s, const DeviceError& error);
+
+// "<<", the status text and ">>" at the cursor in the bright colours.
+void show_alert(SessionState& s);
+// The status text for a file failure number; others leave it as it was.
+void file_error_text(SessionState& s, int number);
+// The non-recoverable report on row 25; the program then ends.
+Next report_fatal(SessionState& s, const DeviceError& error);
+// The text of that report, which the program also hands to its caller.
+std::string fatal_report_text(const DeviceError& error);
+
+}  // namespace qv

@@ -1,0 +1,242 @@
+#include "frame/startup.h"
+
+#include <string>
+#include <string_view>
+
+#include "devices/devices.h"
+#include "frame/places.h"
+#include "frame/recover.h"
+#include "frame/session_state.h"
+#include "frame/settings.h"
+#include "keys/key_file.h"
+#include "terminal/prompt.h"
+#include "terminal/screen_codes.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kKeyWaitTicks = 2000;
+constexpr int kSilent = 32767;
+constexpr int kDefaultsChannel = 2;
+
+std::string times(int n, int code) { return std::string(static_cast<size_t>(n), static_cast<char>(code)); }
+
+std::string padded(std::string_view text, size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+void put_at(SessionState& s, int row, int col, std::string_view text) {
+  screen_locate(s.dev, row, col);
+  screen_put(s.dev, text);
+}
+
+// The opening notice: what this program is and where it keeps its files.
+constexpr std::string_view kBanner = " T E R M I N A L ";
+constexpr std::string_view kSubtitle = "PC communications suite";
+constexpr std::string_view kNotice[11] = {
+    " QUORVIN is a communications program. It shows a 25 x 80 PC",
+    " text screen, sends what you type to the serial line and",
+    " shows what the computer at the other end sends back.",
+    "",
+    " With no port given at start, COM1 is the built-in modem:",
+    " dial a telnet host with ATDT host:port.",
+    "",
+    " The defaults are kept in quorvin.def, the dialing directory",
+    " in quorvin.dir and the function keys in quorvin.key, all in",
+    " the current directory.",
+    " In the terminal, <Home> shows the command summary.",
+};
+constexpr std::string_view kMakerLine = "(C) 2026 the QUORVIN developers";
+
+void opening_notice(SessionState& s) {
+  Devices& dev = s.dev;
+  screen_mode(dev, 0, 1, 0, 0);
+  screen_colour(dev, 7, 0);
+  screen_clear(dev);
+  screen_cursor(dev, false);
+  put_at(s, 1, 60, "tm");
+  put_at(s, 2, 16, times(15, 205) + std::string(kBanner) + times(15, 205));
+  put_at(s, 4, 28, kSubtitle);
+  put_at(s, 6, 7, "\xd6" + times(62, 196) + "\xb7");
+  for (int i = 0; i < 11; ++i) put_at(s, 7 + i, 7, "\xba" + padded(kNotice[i], 62) + "\xba");
+  put_at(s, 18, 7, "\xd3" + times(62, 196) + "\xbd");
+  put_at(s, 19, 27, std::string(kMakerLine) + "\r");
+}
+
+void initial_state(SessionState& s) {
+  file_close_all(s.dev);
+  s.printout_on = false;
+  s.capture_active = false;
+  s.xmodem_receive = false;
+  s.transmit_active = false;
+  s.split = SplitLine{};
+  s.ibm3101 = Ibm3101State{};
+  s.alt_entry_pending = false;
+  s.xoff_sent = false;
+  s.typed_column = 0;
+  s.print_buffer.clear();
+  s.status_text.clear();
+  s.reply.clear();
+  s.alt_strings = {};
+  s.function_keys = FunctionKeyTable{};
+  s.capture_file_name.clear();
+  s.transmit_file_name.clear();
+  s.last_number.clear();
+  s.call_start = "--";
+  s.line = LineSettings{};
+  s.line.strip_count = 0;
+}
+
+constexpr std::string_view kReminder[12] = {
+    "      =====   QUORVIN III    =====",
+    "           Revised March 1984",
+    "  COLOR/MUSIC/WINDOWS/<QUORVIN BBS>",
+    "       Communications Program for",
+    "       The IBM Personal Computer",
+    "              FOR DOS 2.0",
+    " Press: <Home> for command summary",
+    "   <Alt>-E if you can't see",
+    "               your keyboard input",
+    "   <Ctrl>-Home for Split",
+    "              Screen Operation",
+    "   <Alt>-I for I.B.M.3101 Operation",
+};
+
+void boxed(SessionState& s, int row, std::string_view text) {
+  put_at(s, row, 39, "\xb3" + padded(text, 38) + "\xb3");
+}
+
+void modem_reminder(SessionState& s) {
+  Devices& dev = s.dev;
+  set_normal_colours(s);
+  screen_clear(dev);
+  screen_locate(dev, 1, 39);
+  set_reversed_colours(s);
+  screen_put(dev, "     MAKE SURE THAT YOUR MODEM IS ON    \r");
+  set_normal_colours(s);
+  screen_put(dev, "\r");
+  put_at(s, 3, 39, "\xd5" + times(38, 205) + "\xb8");
+  for (int i = 0; i < 5; ++i) boxed(s, 4 + i, kReminder[i]);
+  put_at(s, 9, 39, "\xb3" + times(38, 196) + "\xb3");
+  for (int i = 5; i < 12; ++i) boxed(s, 5 + i, kReminder[i]);
+  put_at(s, 17, 39, "\xd4" + times(38, 205) + "\xbe");
+}
+
+void wait_for_any_key(SessionState& s) {
+  put_at(s, 25, 1, "Hit any key to continue ...");
+  screen_cursor(s.dev, false);
+  for (int i = 0; i < kKeyWaitTicks; ++i) {
+    bool key = !poll_key(s.dev).empty();
+    tone(s.dev, kSilent, 1);
+    if (key) break;
+  }
+}
+
+void open_serial_line(SessionState& s) {
+  s.line_open_after_reinit = s.defaults_reinitialised;
+  s.defaults_reinitialised = false;
+  PlaceScope at(s.dev, place::kStartupLineOpen);
+  line_close(s.dev);
+  line_open(s.dev, s.line.param_string);
+  if (!s.modem_init.empty()) line_write(s.dev, s.modem_init);
+  s.line_down_told = false;
+}
+
+Next hand_over(SessionState& s) {
+  s.saved_row = 1;
+  s.saved_col = 1;
+  draw_help_line(s);
+  screen_cursor(s.dev, true);
+  screen_locate(s.dev, 1, 1);
+  screen_put(s.dev, "===Proceed ...\r");
+  return go(Step::LoopTop);
+}
+
+}  // namespace
+
+Next start_program(SessionState& s) {
+  {
+    PlaceScope at(s.dev, place::kStartupScreen);
+    opening_notice(s);
+  }
+  initial_state(s);
+  return startup_step3(s);
+}
+
+Next startup_step3(SessionState& s) {
+  if (load_settings(s) == LoadResult::Damaged) return startup_step4(s);
+  return startup_step5(s);
+}
+
+Next startup_step4(SessionState& s) {
+  beep(s.dev);
+  screen_put(s.dev, "*** Re-initializing Default File ***\r");
+  {
+    PlaceScope at(s.dev, place::kDefaultsDelete);
+    file_close(s.dev, kDefaultsChannel);
+    try {
+      file_delete(s.dev, kDefaultsFile);
+    } catch (const DeviceError& e) {
+      if (e.number != fail::kFileNotFound) throw;  // already gone is as good as deleted
+    }
+  }
+  s.defaults_reinitialised = true;
+  return startup_rebuild_defaults(s);
+}
+
+Next startup_rebuild_defaults(SessionState& s) {
+  {
+    PlaceScope at(s.dev, place::kDefaultsWrite);
+    reset_settings(s);
+  }
+  return startup_step5(s);
+}
+
+Next startup_step5(SessionState& s) {
+  {
+    PlaceScope at(s.dev, place::kStartupScreen);
+    wait_for_any_key(s);
+    reset_screen_codes(s);
+    modem_reminder(s);
+  }
+  return startup_step8(s);
+}
+
+Next startup_step8(SessionState& s) {
+  load_function_keys(s);
+  resume_capture(s);
+  open_serial_line(s);
+  PlaceScope at(s.dev, place::kStartupScreen);
+  return hand_over(s);
+}
+
+Next exit_program(SessionState& s) {
+  Devices& dev = s.dev;
+  PlaceScope at(dev, place::kExit);
+  screen_put(dev, "\r\r(returning to DOS)\r");
+  tone(dev, kSilent, 25);
+  tone(dev, kSilent, 1);
+  screen_colour(dev, 7, 0);
+  screen_clear(dev);
+  // Leaving: a device that fails to close has nothing left to be told.
+  try {
+    file_close_all(dev);
+  } catch (const DeviceError&) {
+  }
+  try {
+    line_close(dev);
+  } catch (const DeviceError&) {
+  }
+  return Next{Step::Exit, {}, 0};
+}
+
+Next report_no_serial_port(SessionState& s) {
+  beep(s.dev);
+  screen_put(s.dev, "\r*** This program requires that you have a serial port.\r");
+  return exit_program(s);
+}
+
+}  // namespace qv

@@ -1,0 +1,11 @@
+#include "keys/key_directory.h"
+
+#include "frame/session_state.h"
+
+namespace qv {
+
+// The key directory comes with its own part; until then the keys change
+// nothing.
+Next key_directory(SessionState& /*s*/) { return go(Step::LoopTop); }
+
+}  // namespace qv

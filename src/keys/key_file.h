@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+struct SessionState;
+
+inline constexpr std::string_view kKeyFile = "quorvin.key";
+inline constexpr int kFunctionKeys = 40;
+inline constexpr int kKeyTextWidth = 126;
+inline constexpr int kKeyRecords = 41;
+inline constexpr int kKeyFileChannel = 2;
+
+// F1-F10 are keys 1-10, Alt-F1-F10 11-20, Shift-F1-F10 21-30, Ctrl-F1-F10
+// 31-40; keys[0] is not used.
+struct FunctionKeyTable {
+  std::array<std::string, kFunctionKeys + 1> keys;
+};
+
+// One 128-byte record of the key file: the text blank-filled to 126
+// characters, then its length, low byte first.
+std::string key_record(std::string_view text);
+// The key text a record holds; a record whose length is out of 0-126 is
+// damaged and holds none.
+std::string key_record_text(std::string_view record);
+// Record 1: the marker, blanks, and two blanks for the length.
+std::string key_header_record();
+
+// Fills the table from the key file, creating or emptying the file first
+// when it does not begin with the marker.
+void load_function_keys(SessionState& s);
+// Writes the header and 40 empty keys to the key file open on channel 2.
+void init_key_file(SessionState& s);
+
+}  // namespace qv

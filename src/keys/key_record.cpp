@@ -1,0 +1,33 @@
+#include <algorithm>
+#include <cstdint>
+
+#include "frame/settings.h"
+#include "keys/key_file.h"
+
+namespace qv {
+
+std::string key_record(std::string_view text) {
+  std::string record(text.substr(0, kKeyTextWidth));
+  auto length = static_cast<uint16_t>(record.size());
+  record.resize(kKeyTextWidth, ' ');
+  record += static_cast<char>(length & 0xFF);
+  record += static_cast<char>(length >> 8);
+  return record;
+}
+
+std::string key_record_text(std::string_view record) {
+  if (record.size() < kKeyTextWidth + 2) return {};
+  auto low = static_cast<uint8_t>(record[kKeyTextWidth]);
+  auto high = static_cast<uint8_t>(record[kKeyTextWidth + 1]);
+  auto length = static_cast<int16_t>(static_cast<uint16_t>(low | high << 8));
+  if (length <= 0 || length > kKeyTextWidth) return {};
+  return std::string(record.substr(0, static_cast<size_t>(length)));
+}
+
+std::string key_header_record() {
+  std::string record(kFileMarker);
+  record.resize(kKeyTextWidth + 2, ' ');
+  return record;
+}
+
+}  // namespace qv

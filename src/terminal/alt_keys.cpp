@@ -1,0 +1,15 @@
+#include "terminal/alt_keys.h"
+
+#include "frame/session_state.h"
+
+namespace qv {
+
+// The Alt-key strings come with their own part.
+Next alt_key_entry(SessionState& s) {
+  s.alt_entry_pending = false;
+  return go(Step::LoopTop);
+}
+
+void draw_alt_strip(SessionState& /*s*/) {}
+
+}  // namespace qv

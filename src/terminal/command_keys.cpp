@@ -1,0 +1,271 @@
+#include "terminal/command_keys.h"
+
+#include <array>
+#include <string>
+
+#include "devices/devices.h"
+#include "devices/numeric_text.h"
+#include "dialing/comm_parameters_menu.h"
+#include "dialing/dialer.h"
+#include "dialing/dialing_directory.h"
+#include "frame/defaults_editor.h"
+#include "frame/places.h"
+#include "frame/session_state.h"
+#include "frame/startup.h"
+#include "keys/key_directory.h"
+#include "terminal/alt_keys.h"
+#include "terminal/command_summary.h"
+#include "terminal/ibm3101.h"
+#include "terminal/prompt.h"
+#include "terminal/send_break.h"
+#include "terminal/split_screen.h"
+#include "transfer/capture.h"
+#include "transfer/screen_dump.h"
+#include "transfer/transmit.h"
+#include "transfer/view_delete.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::string_view kProceed = "===Proceed ...";
+constexpr std::string_view kBuildCode = "830326";
+
+void put_line(SessionState& s, std::string_view text) {
+  screen_put(s.dev, text);
+  screen_put(s.dev, "\r");
+}
+
+void proceed(SessionState& s) {
+  put_line(s, "");
+  put_line(s, kProceed);
+}
+
+// One whole key from wait_key: an extended key's scan code is taken too, so
+// that it cannot come back later as a typed character.
+int wait_one_key(SessionState& s) {
+  int c = wait_key(s.dev);
+  if (c == 0) wait_key(s.dev);
+  return c;
+}
+
+// ---- Key texts for the margin step ------------------------------------------
+
+Next send(std::string text) { return Next{Step::MarginStep, std::move(text), 0}; }
+
+Next function_key(SessionState& s, int number) {
+  return send(s.function_keys.keys[static_cast<size_t>(number)]);
+}
+
+// ---- Toggles ------------------------------------------------------------------
+
+void announce(SessionState& s, std::string_view what, bool on) {
+  beep(s.dev);
+  put_line(s, "");
+  put_line(s, "===" + std::string(what) + (on ? " ON===" : " OFF==="));
+}
+
+Next echo_toggle(SessionState& s, int) {
+  s.line.echo = !s.line.echo;
+  announce(s, "ECHO", s.line.echo);
+  return go(Step::LoopTop);
+}
+
+Next messages_toggle(SessionState& s, int) {
+  s.line.messages = !s.line.messages;
+  announce(s, "MESSAGES", s.line.messages);
+  return go(Step::LoopTop);
+}
+
+// A printer that fails while it is being opened is let go before the failure
+// goes on to the recovery, which does not close it in every case.
+void open_printer(SessionState& s) {
+  PlaceScope at(s.dev, place::kPrintoutOn);
+  try {
+    file_open(s.dev, kPrintChannel, s.print_port, FileMode::Output);
+    file_write(s.dev, kPrintChannel, s.print_init);
+  } catch (const DeviceError&) {
+    try {
+      file_close(s.dev, kPrintChannel);
+    } catch (const DeviceError&) {
+    }
+    throw;
+  }
+}
+
+// While a transmission holds channel 3 the printer is not opened: its file
+// stays where it is, and printout starts when the transmission has ended.
+Next printout_toggle(SessionState& s, int) {
+  s.printout_on = !s.printout_on;
+  if (s.printout_on) {
+    announce(s, "PRINTOUT", true);
+    if (!s.transmit_active) open_printer(s);
+    return go(Step::LoopTop);
+  }
+  beep(s.dev);
+  put_line(s, "");
+  file_close(s.dev, kPrintChannel);
+  put_line(s, "===PRINTOUT OFF===");
+  resume_printout(s);
+  return go(Step::LoopTop);
+}
+
+// ---- The small commands -----------------------------------------------------
+
+Next redial_command(SessionState& s, int) {
+  if (!s.last_number.empty()) return redial(s);
+  beep(s.dev);
+  put_line(s, "(nothing to redial)");
+  put_line(s, kProceed);
+  return go(Step::LoopTop);
+}
+
+Next exit_confirmation(SessionState& s, int) {
+  beep(s.dev);
+  screen_clear(s.dev);
+  put_line(s, "===EXIT TO DOS===");
+  put_line(s, "");
+  put_line(s, "WARNING!  If you proceed you will terminate the program.");
+  screen_put(s.dev, "Do you want to do this (y/n)?");
+  s.reply = std::string(1, static_cast<char>(wait_one_key(s)));
+  upper_reply(s);
+  if (s.reply == "Y") return exit_program(s);
+  proceed(s);
+  return go(Step::LoopTop);
+}
+
+// The working drive changes for this run; the setting stays as it is.
+Next logged_drive(SessionState& s, int) {
+  beep(s.dev);
+  put_line(s, "");
+  put_line(s, "===SPECIFY LOGGED DRIVE===");
+  put_line(s, "Current default for file specs: " + s.logged_drive);
+  screen_put(s.dev, "New default: ");
+  read_reply(s, 2);
+  if (!s.reply.empty()) s.logged_drive = std::string(1, s.reply[0]) + ":";
+  proceed(s);
+  return go(Step::LoopTop);
+}
+
+// A reply that is no number gives 0, which switches the alarm off.
+Next margin_width_alarm(SessionState& s, int) {
+  beep(s.dev);
+  put_line(s, "===SPECIFY WIDTH ALARM===");
+  put_line(s, "Current setting for right margin:" + number_field(s.margin_width));
+  screen_put(s.dev, "New setting: ");
+  read_reply(s, 3);
+  if (!s.reply.empty()) s.margin_width = whole_number(s.reply);
+  proceed(s);
+  return go(Step::LoopTop);
+}
+
+Next clear_screen(SessionState& s, int) {
+  screen_put(s.dev, "\x0c\r");
+  restore_status(s);
+  return go(Step::LoopTop);
+}
+
+Next build_code(SessionState& s, int) {
+  put_line(s, kBuildCode);
+  return go(Step::LoopTop);
+}
+
+// ---- The table ----------------------------------------------------------------
+
+struct Codes {
+  int first = 0, last = -1;  // empty by default
+  bool has(int scan) const { return first <= scan && scan <= last; }
+};
+
+using Action = Next (*)(SessionState&, int scan);
+
+struct CommandRow {
+  Codes codes;
+  Codes more;          // a second key for the same command
+  bool ibm3101_only;   // the row counts only in IBM 3101 mode
+  int stored;          // the command code kept, 0: the scan code itself
+  std::string_view name;
+  Action act;
+};
+
+constexpr Codes one(int code) { return {code, code}; }
+constexpr Codes range(int first, int last) { return {first, last}; }
+
+// Tested from the top; the first row that matches acts. So Home sends 11 in
+// IBM 3101 mode and shows the summary otherwise, and Up and Down send
+// nothing outside that mode.
+constexpr std::array<CommandRow, 33> kCommands = {{
+    {one(72), {}, true, 0, "send", [](SessionState&, int) { return send("\x1e"); }},
+    {one(71), {}, true, 0, "send", [](SessionState&, int) { return send("\x0b"); }},
+    {one(80), {}, true, 0, "send", [](SessionState&, int) { return send("\x1f"); }},
+    {one(75), {}, false, 0, "send", [](SessionState&, int) { return send("\x1d"); }},
+    {one(77), {}, false, 0, "send", [](SessionState&, int) { return send("\x1c"); }},
+    {one(71), {}, false, 0, "command_summary",
+     [](SessionState& s, int) { return command_summary(s); }},
+    {one(19), one(81), false, kReceiveCode, "receive_command",
+     [](SessionState& s, int) { return receive_command(s); }},
+    {one(47), {}, false, 0, "view_command", [](SessionState& s, int) { return view_command(s); }},
+    {one(20), one(73), false, kTransmitCode, "transmit_command",
+     [](SessionState& s, int) { return transmit_command(s); }},
+    {one(25), {}, false, 0, "comm_parameters_menu",
+     [](SessionState& s, int) { return comm_parameters_menu(s); }},
+    {one(32), {}, false, 0, "dialing_directory",
+     [](SessionState& s, int) { return dialing_directory(s); }},
+    {range(36, 37), {}, false, 0, "key_directory",
+     [](SessionState& s, int) { return key_directory(s); }},
+    {range(59, 68), {}, false, 0, "send",
+     [](SessionState& s, int scan) { return function_key(s, scan - 58); }},
+    {range(104, 113), {}, false, 0, "send",
+     [](SessionState& s, int scan) { return function_key(s, scan - 93); }},
+    {range(84, 103), {}, false, 0, "send",
+     [](SessionState& s, int scan) { return function_key(s, scan - 63); }},
+    {range(120, 129), {}, false, 0, "send",
+     [](SessionState& s, int scan) { return send(s.alt_strings[static_cast<size_t>(scan - 120)]); }},
+    {one(131), {}, false, 0, "alt_key_entry", [](SessionState& s, int) { return alt_key_entry(s); }},
+    {one(18), {}, false, 0, "echo_toggle", echo_toggle},
+    {one(50), {}, false, 0, "messages_toggle", messages_toggle},
+    {one(114), one(132), false, 0, "printout_toggle", printout_toggle},
+    {one(44), {}, false, 0, "call_timer", [](SessionState& s, int) { return call_timer(s); }},
+    {one(16), {}, false, 0, "redial", redial_command},
+    {one(31), {}, false, 0, "screen_dump", [](SessionState& s, int) { return screen_dump(s); }},
+    {one(33), {}, false, 0, "defaults_editor",
+     [](SessionState& s, int) { return defaults_editor(s); }},
+    {one(45), {}, false, 0, "exit_confirmation", exit_confirmation},
+    {one(38), {}, false, 0, "logged_drive", logged_drive},
+    {one(21), {}, false, 0, "delete_command",
+     [](SessionState& s, int) { return delete_command(s); }},
+    {one(46), {}, false, 0, "clear_screen", clear_screen},
+    {one(17), {}, false, 0, "margin_width_alarm", margin_width_alarm},
+    {one(117), {}, false, 0, "send_break", [](SessionState& s, int) { return send_break(s); }},
+    {one(15), {}, false, 0, "build_code", build_code},
+    {one(119), {}, false, 0, "split_toggle", [](SessionState& s, int) { return split_toggle(s); }},
+    {one(23), {}, false, 0, "ibm3101_toggle",
+     [](SessionState& s, int) { return ibm3101_toggle(s); }},
+}};
+
+const CommandRow* find_row(const SessionState& s, int scan) {
+  for (const CommandRow& row : kCommands) {
+    if (row.ibm3101_only && !s.ibm3101.on) continue;
+    if (row.codes.has(scan) || row.more.has(scan)) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Next dispatch_command(SessionState& s, int scan) {
+  s.saved_row = cursor_row(s.dev);
+  s.saved_col = cursor_col(s.dev);
+  const CommandRow* row = find_row(s, scan);
+  s.command_code = row && row->stored ? row->stored : scan;
+  if (!row) return go(Step::LoopTop);
+  PlaceScope at(s.dev, place::kCommand);
+  return row->act(s, scan);
+}
+
+std::string_view command_name(const SessionState& s, int scan) {
+  const CommandRow* row = find_row(s, scan);
+  return row ? row->name : std::string_view();
+}
+
+}  // namespace qv

@@ -1,0 +1,17 @@
+#include "terminal/screen_codes.h"
+
+#include "frame/session_state.h"
+
+namespace qv {
+
+void reset_screen_codes(SessionState& s) {
+  s.screen_codes = ScreenCodeState{};
+  s.screen_codes.reset_foreground = s.foreground;
+  s.screen_codes.reset_background = s.background;
+}
+
+// The codes themselves come with their own part; until then a completed
+// sequence is dropped.
+void screen_code(SessionState& /*s*/, int /*position*/) {}
+
+}  // namespace qv

@@ -1,0 +1,24 @@
+#include "terminal/send_break.h"
+
+#include "devices/devices.h"
+#include "devices/line_backend.h"
+#include "frame/session_state.h"
+
+namespace qv {
+
+namespace {
+constexpr int kSilent = 32767;
+}
+
+Next send_break(SessionState& s) {
+  const int reg = s.uart_control_register;
+  int kept = uart_read(s.dev, reg);
+  uart_write(s.dev, reg, kept | lcr::kBreak);
+  // The second pause starts only when the first has ended.
+  tone(s.dev, kSilent, kBreakTicks);
+  tone(s.dev, kSilent, 1);
+  uart_write(s.dev, reg, kept);
+  return go(Step::LoopTop);
+}
+
+}  // namespace qv

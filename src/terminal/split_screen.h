@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "frame/next.h"
+
+namespace qv {
+
+struct SessionState;
+
+struct SplitLine {
+  bool on = false;
+  std::string line;  // typed since the last Enter or Escape, not yet sent
+  int column = 1;    // where the next typed character shows on row 25
+};
+
+// Ctrl-Home: split-screen mode on or off.
+Next split_toggle(SessionState& s);
+
+// A typed key in split-screen mode: the completed line to send, or nothing
+// while the line is being typed.
+std::optional<std::string> split_key(SessionState& s, std::string_view text);
+
+}  // namespace qv

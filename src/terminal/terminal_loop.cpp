@@ -1,0 +1,257 @@
+#include "terminal/terminal_loop.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "devices/devices.h"
+#include "frame/places.h"
+#include "frame/recover.h"
+#include "frame/session_state.h"
+#include "terminal/alt_keys.h"
+#include "terminal/command_keys.h"
+#include "terminal/ibm3101.h"
+#include "terminal/prompt.h"
+#include "terminal/screen_codes.h"
+#include "terminal/split_screen.h"
+#include "transfer/capture.h"
+#include "transfer/transmit.h"
+
+namespace qv {
+
+namespace {
+
+constexpr char kBackspace = 8;
+constexpr char kLineFeed = 10;
+constexpr char kReturn = 13;
+constexpr char kEscape = 27;
+constexpr char kDelete = 127;
+constexpr std::string_view kXon = "\x11";
+constexpr std::string_view kXoff = "\x13";
+// The final characters of an escape sequence, by their position 1-7.
+constexpr std::string_view kFinals = "fmJ\x0e]|[";
+constexpr int kKeepCollecting = 7;
+
+int chars_waiting(SessionState& s) {
+  PlaceScope at(s.dev, place::kLoopReceive);
+  return line_is_open(s.dev) ? line_waiting(s.dev) : 0;
+}
+
+void send_flow(SessionState& s, std::string_view code) {
+  PlaceScope at(s.dev, place::kFlowControl);
+  if (line_is_open(s.dev)) line_write(s.dev, code);
+}
+
+void print_text(SessionState& s, std::string_view text) {
+  if (!s.printout_on) return;
+  s.print_buffer += text;
+  flush_printout(s);
+}
+
+// A line that failed to open stays closed: typed text goes nowhere, and the
+// user is told so once.
+void send_typed(SessionState& s, const std::string& text) {
+  if (!line_is_open(s.dev)) {
+    if (!s.line_down_told) {
+      s.line_down_told = true;
+      s.status_text = "LINE NOT OPEN";
+      show_alert(s);
+    }
+    return;
+  }
+  s.line_down_told = false;
+  PlaceScope at(s.dev, place::kLoopSend);
+  line_write(s.dev, text);
+}
+
+// Steps 8-10: split-screen typing, the send, then received characters.
+Next after_echo(SessionState& s, const std::string& text) {
+  if (s.split.on) {
+    std::optional<std::string> line = split_key(s, text);
+    if (line) send_typed(s, *line);
+  } else {
+    send_typed(s, text);
+  }
+  return chars_waiting(s) > 0 ? go(Step::ReceiveStep) : go(Step::LoopTop);
+}
+
+void margin_alarm(SessionState& s, const std::string& text) {
+  if (s.margin_width <= 0) return;
+  if (text.find(kReturn) != std::string::npos) {
+    s.typed_column = 0;
+    return;
+  }
+  s.typed_column += static_cast<int>(std::min<size_t>(text.size(), 32767));
+  if (s.margin_width <= s.typed_column && s.typed_column < s.margin_width + 10) beep(s.dev);
+}
+
+void collect(SessionState& s, char c) {
+  ScreenCodeState& codes = s.screen_codes;
+  if (codes.sequence.size() >= kMaxSequence) codes.sequence.erase(1, 1);
+  codes.sequence += c;
+  size_t final = kFinals.find(c);
+  if (final == std::string_view::npos) return;
+  int position = static_cast<int>(final) + 1;
+  screen_code(s, position);
+  if (position != kKeepCollecting) {
+    codes.collecting = false;
+    codes.sequence.clear();
+  }
+}
+
+// Steps 13-21 after stripping and capture, for the normal display.
+void display_block(SessionState& s, std::string& block) {
+  if (s.split.on) {
+    screen_locate(s.dev, s.saved_row, s.saved_col);
+    screen_cursor(s.dev, false);
+  }
+  block.erase(std::remove(block.begin(), block.end(), kLineFeed), block.end());
+  show_received(s, block);
+  if (s.split.on) {
+    s.saved_row = cursor_row(s.dev);
+    s.saved_col = cursor_col(s.dev);
+    screen_locate(s.dev, 25, s.split.column);
+    screen_cursor(s.dev, true);
+  }
+  print_text(s, block);
+}
+
+void take_block(SessionState& s) {
+  std::string block;
+  {
+    PlaceScope at(s.dev, place::kLoopReceive);
+    block = line_read(s.dev, line_waiting(s.dev));
+  }
+  apply_strip_pairs(s.line, block);
+  capture_write(s, block);
+  if (s.ibm3101.on) {
+    ibm3101_receive(s, block);
+    return;
+  }
+  display_block(s, block);
+}
+
+// Steps 22-27: keys between blocks, more blocks, XON once the buffer is empty.
+Next after_block(SessionState& s) {
+  if (!s.alt_entry_pending) {
+    std::string key;
+    {
+      PlaceScope at(s.dev, place::kLoopKeys);
+      key = poll_key(s.dev);
+    }
+    if (!key.empty()) return Next{Step::KeyStep, key, 0};
+  }
+  if (chars_waiting(s) > 0) return go(Step::ReceiveStep);
+  if (s.xoff_sent) {
+    s.xoff_sent = false;
+    send_flow(s, kXon);
+  }
+  if (s.alt_entry_pending) {
+    s.saved_row = cursor_row(s.dev);
+    s.saved_col = cursor_col(s.dev);
+    return go(Step::AltKeyEntry);
+  }
+  return go(Step::LoopTop);
+}
+
+}  // namespace
+
+Next terminal_loop(SessionState& s) {
+  if (s.transmit_active) return s.transmit_mode == "X" ? cancel_xmodem_send(s) : continue_transmission(s);
+  if (s.split.on && s.split.line.empty()) s.split.column = 1;
+  std::string key;
+  {
+    PlaceScope at(s.dev, place::kLoopKeys);
+    key = poll_key(s.dev);
+  }
+  if (!key.empty()) return key_step(s, key);
+  return chars_waiting(s) > 0 ? go(Step::ReceiveStep) : go(Step::Idle);
+}
+
+Next key_step(SessionState& s, const std::string& key) {
+  if (key.size() == 2 && key[0] == 0) return dispatch_command(s, static_cast<unsigned char>(key[1]));
+  if (key.size() == 1 && key[0] == kBackspace) {
+    --s.typed_column;
+    if (s.line.echo) {
+      erase_char(s);
+      print_text(s, key);
+    }
+    return after_echo(s, key);
+  }
+  return margin_step(s, key);
+}
+
+Next margin_step(SessionState& s, const std::string& text) {
+  margin_alarm(s, text);
+  if (s.line.echo) {
+    {
+      PlaceScope at(s.dev, place::kLoopScreen);
+      screen_put(s.dev, text);
+    }
+    print_text(s, text);
+  }
+  return after_echo(s, text);
+}
+
+Next receive_step(SessionState& s) {
+  {
+    PlaceScope at(s.dev, place::kFlowControl);
+    if (line_is_open(s.dev) && line_free(s.dev) < kXoffThreshold) {
+      s.xoff_sent = true;
+      line_write(s.dev, kXoff);
+    }
+  }
+  if (chars_waiting(s) > 0) take_block(s);
+  return after_block(s);
+}
+
+void show_received(SessionState& s, const std::string& block) {
+  PlaceScope at(s.dev, place::kLoopScreen);
+  size_t run = 0;  // start of the characters not yet drawn
+  auto draw_run = [&](size_t end) {
+    if (end > run) screen_put(s.dev, std::string_view(block).substr(run, end - run));
+    run = end + 1;
+  };
+  for (size_t i = 0; i < block.size(); ++i) {
+    char c = block[i];
+    if (c == kDelete) {
+      draw_run(i);
+    } else if (c == kBackspace) {
+      draw_run(i);
+      erase_char(s);
+    } else if (c == kEscape || s.screen_codes.collecting) {
+      draw_run(i);
+      s.screen_codes.collecting = true;
+      collect(s, c);
+    }
+  }
+  draw_run(block.size());
+}
+
+void flush_printout(SessionState& s) {
+  std::string& buffer = s.print_buffer;
+  for (size_t bs = buffer.find(kBackspace); bs != std::string::npos && bs > 0; bs = buffer.find(kBackspace)) {
+    buffer.erase(bs - 1, 2);
+  }
+  if (!printer_holds_channel(s)) {
+    buffer.clear();
+    return;
+  }
+  try {
+    PlaceScope at(s.dev, place::kPrintout);
+    for (size_t cr = buffer.find(kReturn); cr != std::string::npos; cr = buffer.find(kReturn)) {
+      std::string line = buffer.substr(0, cr);
+      buffer.erase(0, cr + 1);
+      file_write_line(s.dev, kPrintChannel, line);
+    }
+    if (buffer.size() > kPrintRemainder) {
+      std::string rest = std::move(buffer);
+      buffer.clear();
+      file_write(s.dev, kPrintChannel, rest);
+    }
+  } catch (const DeviceError& e) {
+    Next next = recover(s, e);
+    if (next.step != Step::EndOfFlush) throw Detour{next};
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,120 @@
+#include "devices/host/presenter.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "devices/devices.h"
+
+namespace qv {
+namespace {
+
+// The presenter on a pty: what it writes shows up on the master side, so a
+// test sees when it draws and when it keeps still. What the drawing looks
+// like is the business of the test card in tmux (tests/e2e).
+class PresenterOnPty : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TERM", "xterm-256color", 1);
+    unsetenv("LINES");
+    unsetenv("COLUMNS");
+    winsize ws{25, 80, 0, 0};
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &ws), 0);
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+    presenter_ = new Presenter(slave_, slave_);
+  }
+  void TearDown() override {
+    delete presenter_;
+    close(master_);
+    close(slave_);
+  }
+  std::string output() {
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    return out;
+  }
+  void resize(unsigned short rows, unsigned short cols) {
+    winsize ws{rows, cols, 0, 0};
+    ioctl(master_, TIOCSWINSZ, &ws);
+    presenter_->resized();
+  }
+
+  int master_ = -1, slave_ = -1;
+  Presenter* presenter_ = nullptr;
+  Devices dev;
+};
+
+constexpr int64_t kStart = 5'000'000;
+
+TEST_F(PresenterOnPty, CoalescesChangesIntoOneFramePerInterval) {
+  EXPECT_EQ(presenter_->update(dev.screen, kStart), -1);  // the first frame goes out at once
+  EXPECT_NE(output(), "");
+  EXPECT_EQ(presenter_->update(dev.screen, kStart + 1), -1) << "nothing changed";
+  EXPECT_EQ(output(), "");
+
+  screen_put(dev, "first");
+  EXPECT_EQ(presenter_->update(dev.screen, kStart + 1000), kStart + Presenter::kFrameUs);
+  screen_put(dev, " second");
+  EXPECT_EQ(presenter_->update(dev.screen, kStart + 2000), kStart + Presenter::kFrameUs);
+  EXPECT_EQ(output(), "") << "drew before the frame was due";
+
+  EXPECT_EQ(presenter_->update(dev.screen, kStart + Presenter::kFrameUs), -1);
+  std::string frame = output();
+  EXPECT_NE(frame.find("first"), std::string::npos);
+  EXPECT_NE(frame.find("second"), std::string::npos);
+  EXPECT_FALSE(presenter_->pending(dev.screen));
+}
+
+TEST_F(PresenterOnPty, DrawNowDrawsOnlyWhatIsPendingAndOnlyWhatChanged) {
+  screen_put(dev, "unchanged text");
+  presenter_->draw_now(dev.screen);
+  EXPECT_NE(output().find("unchanged text"), std::string::npos);
+  presenter_->draw_now(dev.screen);
+  EXPECT_EQ(output(), "");
+
+  screen_locate(dev, 10, 1);
+  screen_put(dev, "new");
+  presenter_->draw_now(dev.screen);
+  std::string frame = output();
+  EXPECT_NE(frame.find("new"), std::string::npos);
+  EXPECT_EQ(frame.find("unchanged"), std::string::npos) << "redrew a row that did not change";
+}
+
+TEST_F(PresenterOnPty, SmallTerminalShowsAMessageOnceAndRedrawsWhenLargeAgain) {
+  screen_put(dev, "model text");
+  presenter_->draw_now(dev.screen);
+  output();
+
+  resize(20, 60);
+  EXPECT_TRUE(presenter_->pending(dev.screen));
+  presenter_->draw_now(dev.screen);
+  EXPECT_NE(output().find("needs a terminal of at least 80 x 25"), std::string::npos);
+  // Changes to the model draw nothing while the message stands, and nothing
+  // asks to be called again: an idle program stays idle.
+  screen_put(dev, "more");
+  EXPECT_EQ(presenter_->update(dev.screen, kStart), -1);
+  EXPECT_EQ(presenter_->update(dev.screen, kStart + Presenter::kFrameUs * 2), -1);
+  EXPECT_EQ(output(), "");
+
+  resize(25, 80);
+  presenter_->draw_now(dev.screen);
+  EXPECT_NE(output().find("model textmore"), std::string::npos) << "no full redraw";
+}
+
+TEST(Presenter, RefusesATerminalThatCannotPlaceTheCursor) {
+  setenv("TERM", "dumb", 1);
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  EXPECT_THROW(Presenter(slave, slave), std::runtime_error);
+  close(master);
+  close(slave);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "devices/devices.h"
+#include "support/recording_sound.h"
+#include "support/scripted_keyboard.h"
+#include "support/virtual_clock.h"
+
+namespace qv {
+namespace {
+
+class KeyboardTest : public ::testing::Test {
+ protected:
+  KeyboardTest() {
+    dev_.clock = &clock_;
+    dev_.keyboard = &keys_;
+    dev_.sound = &sound_;
+  }
+
+  std::string row_text(int row) {
+    std::string s;
+    for (int c = 1; c <= kScreenCols; ++c) s += static_cast<char>(screen_char_at(dev_, row, c));
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+  }
+
+  test::VirtualClock clock_;
+  test::ScriptedKeyboard keys_{clock_};
+  test::RecordingSound sound_{clock_};
+  Devices dev_;
+};
+
+TEST_F(KeyboardTest, PollKeyReturnsAtOnceWithWhatIsThere) {
+  EXPECT_EQ(poll_key(dev_), "");
+  keys_.type("A").extended(59).type("\x03");
+  EXPECT_EQ(poll_key(dev_), "A");
+  EXPECT_EQ(poll_key(dev_), std::string("\0\x3b", 2));
+  EXPECT_EQ(poll_key(dev_), "\x03");  // Ctrl-Break
+  EXPECT_EQ(poll_key(dev_), "");
+  EXPECT_EQ(clock_.now_us(), 0);
+}
+
+TEST_F(KeyboardTest, WaitKeyWaitsAndHandsAnExtendedKeyOutInTwoCalls) {
+  keys_.at_tick(100).extended(59).type("a");
+  EXPECT_EQ(wait_key(dev_), 0);
+  EXPECT_EQ(clock_.now_us(), ticks_to_us(100));
+  EXPECT_EQ(wait_key(dev_), 59);
+  EXPECT_EQ(wait_key(dev_), 'a');
+  EXPECT_EQ(keys_.pending(), 0u);
+}
+
+// The Alt-X question takes one wait_key; F1 pressed there must not come back
+// at the terminal as a typed ";".
+TEST_F(KeyboardTest, PollKeyDropsTheScanCodeWaitKeyStillOwes) {
+  keys_.extended(59).type("x");
+  EXPECT_EQ(wait_key(dev_), 0);
+  EXPECT_EQ(poll_key(dev_), "x");
+  EXPECT_EQ(poll_key(dev_), "");
+}
+
+TEST_F(KeyboardTest, ReadLineInputShowsPromptAndLineThenMovesOn) {
+  screen_locate(dev_, 3, 1);
+  keys_.at_tick(10).type("HELLO there").at_tick(50).enter();
+  EXPECT_EQ(read_line_input(dev_), "HELLO there");
+  EXPECT_EQ(row_text(3), "? HELLO there");
+  EXPECT_EQ(cursor_row(dev_), 4);
+  EXPECT_EQ(cursor_col(dev_), 1);
+  EXPECT_EQ(clock_.now_us(), ticks_to_us(50));
+}
+
+TEST_F(KeyboardTest, CommaOutsideQuotesAsksAgain) {
+  keys_.type("a,b").enter().type("\"a,b\" and c").enter();
+  EXPECT_EQ(read_line_input(dev_), "\"a,b\" and c");
+  EXPECT_EQ(row_text(1), "? a,b");
+  EXPECT_EQ(row_text(2), "?Redo from start");
+  EXPECT_EQ(row_text(3), "? \"a,b\" and c");
+  EXPECT_EQ(cursor_row(dev_), 4);
+}
+
+TEST_F(KeyboardTest, CommaAfterAClosedQuoteIsRefusedToo) {
+  keys_.type("\"a\",b").enter().type("ok").enter();
+  EXPECT_EQ(read_line_input(dev_), "ok");
+  EXPECT_EQ(row_text(2), "?Redo from start");
+}
+
+TEST_F(KeyboardTest, BackspaceAndEscapeEditTheLine) {
+  keys_.type("ABX\x08").extended(72).type("C").enter();
+  EXPECT_EQ(read_line_input(dev_), "ABC");
+  EXPECT_EQ(row_text(1), "? ABC");
+  keys_.type("junk\x1bok\x01").enter();
+  EXPECT_EQ(read_line_input(dev_), "ok");
+  EXPECT_EQ(row_text(2), "? ok");
+  keys_.type("\x08\x08").enter();  // backspace on an empty line erases nothing
+  EXPECT_EQ(read_line_input(dev_), "");
+  EXPECT_EQ(row_text(3), "?");
+}
+
+TEST_F(KeyboardTest, BackspaceGoesBackOverTheRowEnd) {
+  screen_locate(dev_, 5, 75);
+  keys_.type("abcdef\x08\x08\x08").enter();
+  EXPECT_EQ(read_line_input(dev_), "abc");
+  EXPECT_EQ(row_text(5).substr(74), "? abc");
+  EXPECT_EQ(row_text(6), "");
+  EXPECT_EQ(cursor_row(dev_), 6);
+  EXPECT_EQ(cursor_col(dev_), 1);
+}
+
+TEST_F(KeyboardTest, LineStopsAt255CharactersWithABeepForEachMore) {
+  keys_.type(std::string(260, 'z')).enter();
+  EXPECT_EQ(read_line_input(dev_), std::string(255, 'z'));
+  EXPECT_EQ(sound_.beeps(), 5);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,90 @@
+#pragma once
+
+// The whole program on test doubles: virtual time, scripted keys, a
+// simulated COM1, files in a temporary directory, a printer that keeps what
+// it prints, a loudspeaker that writes down its beeps. Tests drive it one
+// continuation at a time and read the screen model.
+
+#include <functional>
+#include <string>
+
+#include "devices/cp437.h"
+#include "devices/devices.h"
+#include "frame/driver.h"
+#include "frame/session_state.h"
+#include "support/fake_printer.h"
+#include "support/faulty_file_system.h"
+#include "support/recording_sound.h"
+#include "support/scripted_keyboard.h"
+#include "support/simulated_line.h"
+#include "support/virtual_clock.h"
+
+namespace qv::test {
+
+// Virtual time that lets a test look at the screen whenever the program
+// waits (the key wait of start-up, the pause of the exit).
+struct WatchingClock : VirtualClock {
+  void wait(int64_t deadline_us, bool wake_on_input) override {
+    if (on_wait) on_wait();
+    VirtualClock::wait(deadline_us, wake_on_input);
+  }
+  std::function<void()> on_wait;
+};
+
+struct Spine {
+  Spine() {
+    dev.clock = &clock;
+    dev.keyboard = &keys;
+    dev.files = &disk;
+    dev.printer = &printer;
+    dev.sound = &sound;
+    dev.find_port = [this](std::string_view port) -> LineBackend* {
+      return port == "COM1" ? &com1 : nullptr;
+    };
+  }
+
+  // Runs continuations until the program would idle with nothing scripted
+  // (or ends); returns the continuation it stopped at. Bounded.
+  Next settle(Next next, int max_steps = 200000) {
+    for (int i = 0; i < max_steps && next.step != Step::Exit; ++i) {
+      if (next.step == Step::Idle && keys.pending() == 0 && com1.undelivered() == 0) return next;
+      next = run_step(s, next);
+    }
+    return next;
+  }
+  // Start-up until the terminal loop's top, then the loop until it idles.
+  Next start() { return settle(go(Step::Startup)); }
+  // A running terminal: start-up with a key for its key wait, then the
+  // screen and the record of sounds and sent text cleared.
+  void start_terminal() {
+    keys.type(" ");
+    start();
+    com1.clear_sent();
+    sound.sounds.clear();
+  }
+
+  // Screen row r, 80 characters in UTF-8 with trailing blanks removed.
+  std::string row(int r) const {
+    std::string codes;
+    for (int c = 1; c <= 80; ++c) codes += static_cast<char>(screen_char_at(dev, r, c));
+    codes.erase(codes.find_last_not_of(' ') + 1);
+    return cp437_to_utf8(codes);
+  }
+  std::string screen() const {
+    std::string text;
+    for (int r = 1; r <= 25; ++r) text += row(r) + "\n";
+    return text;
+  }
+  const Cell& cell(int r, int c) const { return screen_row(dev.screen, dev.screen.show_page, r)[c - 1]; }
+
+  WatchingClock clock;
+  ScriptedKeyboard keys{clock};
+  SimulatedLine com1{clock};
+  FaultyFileSystem disk;
+  FakePrinter printer;
+  RecordingSound sound{clock};
+  Devices dev;
+  SessionState s{dev};
+};
+
+}  // namespace qv::test
