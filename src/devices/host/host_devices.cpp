@@ -9,6 +9,7 @@
 #include "devices/host/host_keyboard.h"
 #include "devices/host/host_printer.h"
 #include "devices/host/host_sound.h"
+#include "devices/host/modem/emulated_modem.h"
 #include "devices/host/presenter.h"
 #include "devices/host/termios_port.h"
 #include "devices/line_pump.h"
@@ -77,7 +78,10 @@ LineBackend* HostDevices::port(std::string_view name) {
   if (found != ports_.end()) return found->second.get();
   std::unique_ptr<LineBackend> backend;
   if (target == "modem") {
-    return nullptr;  // the emulated modem is wired in when it lands
+    ModemOptions modem;
+    modem.pacing = options_.modem_pacing;
+    modem.phone_book = options_.phone_book;
+    backend = make_emulated_modem(*clock_, modem);
   } else {
     backend = std::make_unique<TermiosPort>(target);
   }
