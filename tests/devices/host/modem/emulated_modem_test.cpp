@@ -174,6 +174,31 @@ TEST(EmulatedModem, TelnetCommandsSplitAcrossReads) {
   EXPECT_EQ(peer.take(), replies);
 }
 
+TEST(EmulatedModem, BreakGoesToATelnetHostAsBreak) {
+  ModemRig rig;
+  test::Listener l = listen_loopback();
+  Peer peer = binary_telnet_call(rig, l);
+  ASSERT_TRUE(peer.fd);
+  rig.modem->set_line_control(0x43);  // break on: one BREAK
+  rig.modem->set_line_control(0x43);
+  rig.modem->set_line_control(0x03);  // break off: nothing
+  rig.settle(&peer);
+  std::string brk{IAC, '\xf3'};
+  EXPECT_EQ(peer.take(), brk);
+}
+
+TEST(EmulatedModem, HostThatCompressesUnaskedIsCutOff) {
+  ModemRig rig;
+  test::Listener l = listen_loopback();
+  Peer peer = binary_telnet_call(rig, l);
+  ASSERT_TRUE(peer.fd);
+  rig.take();
+  peer.send("last" + std::string{IAC, SB, 86, IAC, SE} + std::string(64, '\x55'));
+  ASSERT_TRUE(rig.run_until([&] { return rig.seen.find("NO CARRIER") != std::string::npos; }, &peer));
+  EXPECT_EQ(rig.take(), "last\r\nNO CARRIER\r\n");
+  ASSERT_TRUE(rig.run_until([&] { return peer.closed; }, &peer));
+}
+
 TEST(EmulatedModem, BusyWhenNobodyListens) {
   ModemRig rig;
   rig.type("ATDT 127.0.0.1:" + std::to_string(test::closed_port()) + "\r");
