@@ -205,6 +205,7 @@ TEST(EmulatedModem, BusyWhenNobodyListens) {
   rig.settle();
   EXPECT_TRUE(rig.take().ends_with("\r"));  // the echo alone so far
   rig.pass_hold();
+  ASSERT_TRUE(rig.run_until([&] { return rig.seen.find("BUSY") != std::string::npos; }));
   EXPECT_EQ(rig.take(), "\r\nBUSY\r\n");
   rig.type("AT\r");
   EXPECT_EQ(rig.take(), "AT\r\r\nOK\r\n");
@@ -288,10 +289,9 @@ TEST(EmulatedModem, NamesThatDoNotResolveGiveNoCarrier) {
   options.resolver = [](const std::string&, int) { return std::vector<SocketAddress>{}; };
   ModemRig rig(options);
   rig.type("ATDT nowhere.invalid\r");
-  rig.settle();
-  EXPECT_EQ(rig.take(), "ATDT nowhere.invalid\r");
-  rig.pass_hold();
-  EXPECT_EQ(rig.take(), "\r\nNO CARRIER\r\n");
+  rig.pass_hold();  // the look-up may finish before or after the hold
+  ASSERT_TRUE(rig.run_until([&] { return rig.seen.find("NO CARRIER") != std::string::npos; }));
+  EXPECT_EQ(rig.take(), "ATDT nowhere.invalid\r\r\nNO CARRIER\r\n");
 }
 
 TEST(EmulatedModem, ResolvedNamesAreDialled) {
@@ -307,6 +307,34 @@ TEST(EmulatedModem, ResolvedNamesAreDialled) {
   rig.settle(&peer);
   rig.pass_hold();
   EXPECT_TRUE(rig.take().ends_with("\r\nCONNECT 2400\r\n"));
+}
+
+// A name with several addresses ("localhost": ::1 and 127.0.0.1) is tried
+// address by address; only when every one refuses is the line busy.
+TEST(EmulatedModem, EachAddressOfANameIsTriedInTurn) {
+  test::Listener l = listen_loopback();  // on 127.0.0.1 only
+  ModemOptions options;
+  options.resolver = [](const std::string& host, int port) {
+    std::vector<SocketAddress> all = system_resolve("127.0.0.2", port);
+    if (host == "twice.test") {
+      std::vector<SocketAddress> good = system_resolve("127.0.0.1", port);
+      all.insert(all.end(), good.begin(), good.end());
+    }
+    return all;
+  };
+  ModemRig rig(options);
+  rig.type("ATDT twice.test:" + std::to_string(l.port) + "\r");
+  Peer peer = rig.answer(l);
+  ASSERT_TRUE(peer.fd);
+  rig.settle(&peer);
+  rig.pass_hold();
+  EXPECT_TRUE(rig.take().ends_with("\r\nCONNECT 2400\r\n"));
+
+  ModemRig refused(options);
+  refused.type("ATDT once.test:" + std::to_string(l.port) + "\r");
+  refused.pass_hold();  // the look-up may finish before or after the hold
+  ASSERT_TRUE(refused.run_until([&] { return refused.seen.find("BUSY") != std::string::npos; }));
+  EXPECT_TRUE(refused.take().ends_with("\r\r\nBUSY\r\n"));
 }
 
 // A look-up that takes for ever must not hold up the computer: it can type
