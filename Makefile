@@ -1,3 +1,4 @@
+SHELL := /bin/bash
 # make run    build and start quorvin in ./run (a working folder git ignores)
 # make test   install what the tests need, build with -Werror, run every test,
 #             then the unit tests again under ASan and UBSan
@@ -9,12 +10,14 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 BUILD_SAN ?= build-san
 BUILD_BENCH ?= build-bench
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 5
 
 BUILD_DEBS := cmake g++ pkg-config libncurses-dev libtelnet-dev
-TEST_DEBS := $(BUILD_DEBS) libgtest-dev tmux socat lrzsz inetutils-telnetd
+TEST_DEBS := $(BUILD_DEBS) libgtest-dev tmux socat lrzsz inetutils-telnetd clang libclang-rt-dev
 BENCH_DEBS := $(BUILD_DEBS) libbenchmark-dev tmux socat picocom
 
-.PHONY: all run test bench install deps-build deps-test deps-bench unit e2e sanitize clean
+.PHONY: all run test bench fuzz install deps-build deps-test deps-bench clean
 
 all: $(BUILD)/quorvin
 
@@ -37,6 +40,17 @@ test: deps-test
 	cmake -S . -B $(BUILD_SAN) -DQUORVIN_WERROR=ON -DQUORVIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD_SAN) -j $(JOBS) --target quorvin_tests
 	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L unit
+	$(MAKE) --no-print-directory fuzz
+
+# Every fuzz target for FUZZ_SECONDS, built with clang.
+fuzz: deps-test
+	CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DQUORVIN_FUZZ=ON -DQUORVIN_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	for f in $(BUILD_FUZZ)/fuzz/*_fuzz; do \
+	  echo "fuzzing $$(basename $$f) for $(FUZZ_SECONDS)s"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=1024 -print_final_stats=0 2>&1 | tail -1; \
+	  [ "$${PIPESTATUS[0]}" = 0 ] || exit 1; \
+	done
 
 bench: deps-bench
 	cmake -S . -B $(BUILD_BENCH) -DQUORVIN_WERROR=ON -DQUORVIN_BENCH=ON -DCMAKE_BUILD_TYPE=Release

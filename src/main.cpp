@@ -1,6 +1,54 @@
-#include <cstdio>
+#include <unistd.h>
 
-int main() {
-  std::puts("quorvin: not built yet");
-  return 0;
+#include <clocale>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "devices/host/host_devices.h"
+#include "devices/host/host_options.h"
+#include "frame/driver.h"
+
+namespace {
+
+constexpr const char* kVersion = "quorvin 0.1.0";
+
+int run(const qv::HostOptions& options) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "quorvin: standard input and output must be a terminal\n");
+    return 2;
+  }
+  std::string report;
+  int status = 0;
+  try {
+    qv::HostDevices host(options, STDIN_FILENO, STDOUT_FILENO);
+    status = qv::run_program(host.devices(), &report);
+  } catch (const std::runtime_error& e) {
+    std::fprintf(stderr, "quorvin: %s\n", e.what());
+    return 2;
+  }
+  // The terminal is back to what it was: the failure report can be read now.
+  if (!report.empty()) std::fprintf(stderr, "quorvin: %s\n", report.c_str());
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  qv::OptionsResult parsed = qv::parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "quorvin: %s\n", parsed.error.c_str());
+    return 2;
+  }
+  if (parsed.options.show_help) {
+    std::fputs(qv::host_usage().c_str(), stdout);
+    return 0;
+  }
+  if (parsed.options.show_version) {
+    std::puts(kVersion);
+    return 0;
+  }
+  return run(parsed.options);
 }

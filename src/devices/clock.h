@@ -21,9 +21,14 @@ class Clock {
   // Local wall-clock time of day and date.
   virtual std::tm local_now() = 0;
   // Idles until deadline_us (absolute, from now_us(); -1 for none) or, when
-  // wake_on_input, until a key or a line byte may have arrived. May return early;
-  // callers re-check what they wait for.
+  // wake_on_input, until a key may have arrived. Received bytes keep filling
+  // the line's buffer meanwhile but do not end the wait, so a dialogue waiting
+  // for a key does not spin while the remote talks. May return early; callers
+  // re-check what they wait for.
   virtual void wait(int64_t deadline_us, bool wake_on_input) = 0;
+  // The same, ending also when a received byte may be waiting: the terminal
+  // loop's idle.
+  virtual void wait_for_input(int64_t deadline_us) { wait(deadline_us, true); }
 };
 
 }  // namespace qv

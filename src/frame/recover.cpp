@@ -114,7 +114,10 @@ Next line_noise(SessionState& s, const DeviceError&) {
 }
 
 Next overflow(SessionState& s, const DeviceError&) {
-  if (line_is_open(s.dev)) line_write(s.dev, "\x13");
+  {
+    PlaceScope at(s.dev, place::kFlowControl);
+    if (line_is_open(s.dev)) line_write(s.dev, "\x13");
+  }
   s.xoff_sent = true;
   alert(s, "OVERFLOW");
   if (s.printout_on) {

@@ -132,7 +132,7 @@ TEST_F(LineTest, BytesArriveAtTheirTimeAndAWaitJumpsToThem) {
   line_open(dev, "COM1:300,E,7,1");
   com1.deliver_at_ticks(10, "CONNECT");
   EXPECT_EQ(line_waiting(dev), 0);
-  clock.wait(-1, true);
+  clock.wait_for_input(-1);
   EXPECT_NEAR(clock.ticks(), 10, 0.01);
   EXPECT_EQ(line_read(dev, 255), "CONNECT");
 }

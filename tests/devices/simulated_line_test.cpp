@@ -22,12 +22,12 @@ TEST(SimulatedLine, DeliversInTimeOrderWhateverTheOrderOfScheduling) {
   line.deliver_at_ticks(5, "A");
   line.deliver_at_ticks(10, "B");
   EXPECT_EQ(read_all(line), "");
-  clock.wait(-1, true);
+  clock.wait_for_input(-1);
   EXPECT_EQ(read_all(line), "A");
   clock.advance_ticks(20);
   EXPECT_EQ(read_all(line), "BC");
   EXPECT_EQ(line.undelivered(), 0u);
-  EXPECT_THROW(clock.wait(-1, true), ClockStalled);  // nothing more will come
+  EXPECT_THROW(clock.wait_for_input(-1), ClockStalled);  // nothing more will come
 }
 
 TEST(SimulatedLine, PartReadsKeepTheRestInFront) {
@@ -45,9 +45,9 @@ TEST(SimulatedLine, AClosedPortNeitherReadsNorWakesAWait) {
   VirtualClock clock;
   SimulatedLine line(clock);
   line.deliver_at_ticks(1, "x");
-  EXPECT_THROW(clock.wait(-1, true), ClockStalled);
+  EXPECT_THROW(clock.wait_for_input(-1), ClockStalled);
   line.open(LineParams{});
-  clock.wait(-1, true);
+  clock.wait_for_input(-1);
   EXPECT_EQ(read_all(line), "x");
 }
 

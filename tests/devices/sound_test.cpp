@@ -105,6 +105,8 @@ TEST_F(SoundTest, PlayGivesEachNoteItsLength) {
       {"L8N37N0N37", {218750, 218750}, 750000},
       {"T120L8CDEFG", {218750, 218750, 218750, 218750, 218750}, 1250000},
       {"c d;e", {437500, 437500, 437500}, 1500000},
+      // 134453.78 us a note: rounding must not let one note run into the next
+      {"MLT255L7CCCC", {134454, 134454, 134453, 134454}, 537815},
   };
   for (const Rhythm& r : cases) {
     Devices dev;

@@ -20,10 +20,11 @@ e2e_cleanup() {
 # e2e_track PID: a background process of ours to end at cleanup.
 e2e_track() { QV_PIDS="$QV_PIDS $1"; }
 
-# e2e_start CMD...: runs CMD in $QV_WORK in an 80x25 pane.
+# e2e_start CMD...: runs CMD in $QV_WORK in an 80x25 pane (TERM from $QV_TERM,
+# default xterm-256color; tmux's own -e does not reach the pane's command).
 e2e_start() {
   tmux -L "$QV_SOCK" -f /dev/null new-session -d -s qv -x 80 -y 25 \
-    -e TERM=xterm-256color -e LANG=C.UTF-8 -c "$QV_WORK" "$*; sleep 30"
+    -c "$QV_WORK" "env TERM=\${QV_TERM:-xterm-256color} LANG=C.UTF-8 $*; sleep 30"
   tmux -L "$QV_SOCK" set-option -g status off >/dev/null
   tmux -L "$QV_SOCK" resize-window -t qv -x 80 -y 25 2>/dev/null || true
 }

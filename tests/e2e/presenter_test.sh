@@ -79,7 +79,9 @@ check_colours xterm
 kill -TERM "$(cat "$QV_WORK/pid")"
 check_restored 143 "SIGTERM"
 
-run_card xterm-256color
+# The pane's own terminal type.
+run_card tmux-256color
+check_colours tmux-256color
 kill -HUP "$(cat "$QV_WORK/pid")"
 check_restored 129 "SIGHUP"
 

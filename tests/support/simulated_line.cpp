@@ -8,7 +8,7 @@
 namespace qv::test {
 
 SimulatedLine::SimulatedLine(VirtualClock& clock) : clock_(clock) {
-  clock_.add_source([this] { return next_delivery_us(); });
+  clock_.add_source([this] { return next_delivery_us(); }, VirtualClock::SourceKind::Line);
 }
 
 // A closed port hears nothing, so a wait for input does not jump to bytes

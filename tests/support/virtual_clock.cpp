@@ -11,20 +11,27 @@ std::tm VirtualClock::local_now() {
   return t;
 }
 
-int64_t VirtualClock::next_event() const {
+int64_t VirtualClock::next_event(bool with_line) const {
   int64_t next = -1;
   for (const auto& source : sources_) {
-    int64_t t = source();
+    if (source.kind == SourceKind::Line && !with_line) continue;
+    int64_t t = source.next();
     if (t >= 0 && (next < 0 || t < next)) next = t;
   }
   return next;
 }
 
 void VirtualClock::wait(int64_t deadline_us, bool wake_on_input) {
+  wait_until(deadline_us, wake_on_input, false);
+}
+
+void VirtualClock::wait_for_input(int64_t deadline_us) { wait_until(deadline_us, true, true); }
+
+void VirtualClock::wait_until(int64_t deadline_us, bool keys, bool line) {
   ++waits_;
   int64_t target = deadline_us;
-  if (wake_on_input) {
-    int64_t event = next_event();
+  if (keys || line) {
+    int64_t event = next_event(line);
     if (event >= 0 && (target < 0 || event < target)) target = event;
   }
   if (target < 0) throw ClockStalled();

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   qv::HostClock::Hooks hooks;
   hooks.key_fd = STDIN_FILENO;
   hooks.key_deadline = [&] { return keyboard.escape_deadline_us(); };
-  hooks.input_ready = [&] { return keyboard.key_ready(); };
+  hooks.key_ready = [&] { return keyboard.key_ready(); };
   clock.set_hooks(hooks);
   qv::Devices dev;
   dev.clock = &clock;

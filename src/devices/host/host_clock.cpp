@@ -65,14 +65,23 @@ void HostClock::drain_signals() {
   if (resized && hooks_.resized) hooks_.resized();
 }
 
-// One wait: draw what is pending, then poll the descriptors until the first of
-// the caller's deadline, the next frame, the lone-ESC deadline and the line's
-// own timer. Input descriptors are watched only when the caller waits for input,
-// so a pause with keys pending does not spin.
 void HostClock::wait(int64_t deadline_us, bool wake_on_input) {
+  wait_for(deadline_us, wake_on_input, false);
+}
+
+void HostClock::wait_for_input(int64_t deadline_us) { wait_for(deadline_us, true, true); }
+
+// One wait: draw what is pending, then poll the descriptors until the first of
+// the caller's deadline, the lone-ESC deadline and the line's own timer. The
+// terminal is watched only when the caller waits for keys, so a pause with keys
+// pending does not spin; the line is always serviced (its buffer fills in the
+// background) and stops being watched for input once its buffer is full.
+void HostClock::wait_for(int64_t deadline_us, bool keys, bool line) {
+  const bool wake_on_input = keys;
   int64_t now = now_us();
   if (deadline_us >= 0 && now >= deadline_us) return;
-  if (wake_on_input && hooks_.input_ready && hooks_.input_ready()) return;
+  if (keys && hooks_.key_ready && hooks_.key_ready()) return;
+  if (line && hooks_.line_ready && hooks_.line_ready()) return;
 
   if (hooks_.present_now) hooks_.present_now();
   std::vector<pollfd> fds;

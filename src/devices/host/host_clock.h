@@ -18,7 +18,8 @@ class HostClock : public Clock {
   struct Hooks {
     int key_fd = -1;                                 // the terminal's input
     std::function<int64_t()> key_deadline;           // a lone ESC becoming Escape; -1 none
-    std::function<bool()> input_ready;               // a key queued or a line byte buffered
+    std::function<bool()> key_ready;                 // a key is decoded and waiting
+    std::function<bool()> line_ready;                // a received byte (or failure) waits
     std::function<void(std::vector<pollfd>&)> line_fds;  // the serial line's descriptors
     std::function<int64_t()> line_deadline;          // the line's own timer; -1 none
     std::function<void()> line_service;              // the line's turn after a wait
@@ -37,6 +38,7 @@ class HostClock : public Clock {
   int64_t now_us() override;
   std::tm local_now() override;
   void wait(int64_t deadline_us, bool wake_on_input) override;
+  void wait_for_input(int64_t deadline_us) override;
 
   // Called on every pass of the busy paths (each poll_key): lets the presenter
   // draw a coalesced frame during a flood, at the cost of one clock read.
@@ -45,6 +47,7 @@ class HostClock : public Clock {
   int wakeups() const { return wakeups_; }
 
  private:
+  void wait_for(int64_t deadline_us, bool keys, bool line);
   int poll_timeout_ms(int64_t deadline_us, int64_t now) const;
   void drain_signals();
 

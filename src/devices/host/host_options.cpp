@@ -33,12 +33,12 @@ std::string check_port(const std::string& name, const std::string& target) {
   return tty ? "" : name + ": " + target + " is not a serial device or pty";
 }
 
-std::string check_drive(const std::string& spec, HostOptions& options) {
-  if (spec.size() < 3 || spec[1] != '=' || !std::isalpha(static_cast<unsigned char>(spec[0])))
-    return "--drive: expected LETTER=DIR, got '" + spec + "'";
-  std::string dir = spec.substr(2);
+std::string check_drive(const std::string& arg, HostOptions& options) {
+  if (arg.size() < 3 || arg[1] != '=' || !std::isalpha(static_cast<unsigned char>(arg[0])))
+    return "--drive: expected LETTER=DIR, got '" + arg + "'";
+  std::string dir = arg.substr(2);
   if (!is_directory(dir)) return "--drive: " + dir + " is not a directory";
-  options.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(spec[0])))] = dir;
+  options.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(arg[0])))] = dir;
   return "";
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -64,7 +65,9 @@ Presenter::Presenter(int in_fd, int out_fd) : out_fd_(out_fd) {
     terminal_restore_now();
     if (in_ != nullptr) std::fclose(in_);
     if (out_ != nullptr) std::fclose(out_);
-    throw std::runtime_error("cannot use this terminal (check TERM)");
+    const char* type = std::getenv("TERM");
+    throw std::runtime_error(std::string("cannot draw the screen on terminal type \"") +
+                             (type != nullptr ? type : "") + "\" (set TERM)");
   }
   raw();
   noecho();
@@ -137,10 +140,11 @@ int Presenter::attributes_of(const Cell& c, short* pair) const {
   return attrs;
 }
 
-// What the restore sends on a signal: the cursor to the bottom row, normal
-// attributes and colours, the cursor shown, out of the alternate screen.
+// What the restore sends on a signal: CAN to end a sequence the signal may
+// have cut short, the cursor to the bottom row, normal attributes and
+// colours, the cursor shown, out of the alternate screen.
 void Presenter::set_reset_bytes() {
-  std::string bytes;
+  std::string bytes = "\x18";
   std::string cup = capability("cup");
   if (!cup.empty() && lines_ > 0) bytes += tiparm(cup.c_str(), lines_ - 1, 0);
   for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) bytes += capability(name);

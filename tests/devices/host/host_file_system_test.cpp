@@ -111,7 +111,7 @@ TEST_F(HostFilesTest, FreeSpaceIsTheHostsInSectors) {
   int64_t reported = disk_free(dev, 0);
   // Other programs write meanwhile; a few megabytes either way is the same disk.
   EXPECT_NEAR(static_cast<double>(reported), static_cast<double>(expected), 8192.0);
-  EXPECT_EQ(disk_free(dev, 2), reported);
+  EXPECT_NEAR(static_cast<double>(disk_free(dev, 2)), static_cast<double>(reported), 8192.0);
 }
 
 TEST_F(HostFilesTest, AFileThatMayNotBeWrittenOpensForRecordsButRefusesWrites) {

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "devices/devices.h"
+#include "frame/spine_fixture.h"
+#include "terminal/prompt.h"
+#include "terminal/terminal_loop.h"
+
+namespace qv {
+namespace {
+
+class PromptTest : public ::testing::Test, public test::Spine {
+ protected:
+  PromptTest() {
+    start_terminal();
+    screen_locate(dev, 20, 5);
+  }
+};
+
+TEST_F(PromptTest, AReplyRefusesKeysPastItsLimitAndBackspaceOnNothing) {
+  keys.type("\b").type("abc").type("\b").type("d").enter();
+  read_reply(s, 2);
+  EXPECT_EQ(s.reply, "ad");
+  EXPECT_EQ(sound.beeps(), 2);  // backspace on nothing, then "c"
+  EXPECT_EQ(row(20), "    ad");
+  EXPECT_EQ(s.reply_limit, 2);
+}
+
+TEST_F(PromptTest, ControlCharactersShowBrightAndTheSubstituteStoresAReturn) {
+  keys.type("\x01}").key(std::string("\0\x03", 2)).type("\x1b").enter();
+  read_reply(s, 10);
+  EXPECT_EQ(s.reply, std::string("\x01\r\0\x1b", 4));
+  EXPECT_EQ(row(20), "    A}@←");
+  EXPECT_EQ(cell(20, 5).fg, s.highlight);
+  EXPECT_EQ(cell(20, 6).fg, s.foreground);
+  EXPECT_EQ(cell(20, 7).fg, s.highlight);
+  EXPECT_EQ(cell(20, 8).fg, s.foreground);
+  EXPECT_EQ(sound.beeps(), 0);
+}
+
+TEST_F(PromptTest, AnExtendedKeyBeepsAndLeavesTheReply) {
+  keys.type("x").extended(72).extended(59).enter();
+  read_reply(s, 5);
+  EXPECT_EQ(s.reply, "x");
+  EXPECT_EQ(sound.beeps(), 2);
+}
+
+TEST_F(PromptTest, EditingCanContinueATextAlreadyShown) {
+  screen_put(dev, "B:FILE");
+  s.reply = "B:FILE";
+  s.reply_limit = 6;
+  keys.type("\b\bXTRA").enter();
+  continue_reply(s);
+  EXPECT_EQ(s.reply, "B:FIXT");
+  EXPECT_EQ(sound.beeps(), 2);
+  upper_reply(s);
+  s.reply = "ab{z}9";
+  upper_reply(s);
+  EXPECT_EQ(s.reply, "AB{Z}9");
+}
+
+TEST_F(PromptTest, TheStatusLineShowsAtMost78CharactersAndGivesTheCursorBack) {
+  s.status_text = std::string(70, 'm') + "0123456789" + std::string(20, 'z');
+  show_status(s);
+  EXPECT_EQ(s.status_text.size(), 78u);
+  EXPECT_EQ(row(25), "►" + std::string(70, 'm') + "01234567");
+  EXPECT_EQ(cell(25, 1).fg, s.highlight);
+  EXPECT_EQ(cell(25, 2).fg, s.background);
+  EXPECT_EQ(cell(25, 2).bg, s.foreground);
+  EXPECT_EQ(cell(25, 79).bg, s.foreground);
+  EXPECT_EQ(cursor_row(dev), 20);
+  EXPECT_EQ(cursor_col(dev), 5);
+  s.status_text = "short";
+  show_status(s);
+  EXPECT_EQ(row(25), "►short");
+  EXPECT_EQ(cell(25, 79).bg, s.foreground);  // blanks to 78 characters, reversed
+}
+
+TEST_F(PromptTest, EraseReachesBackOverARowBoundary) {
+  screen_locate(dev, 4, 80);
+  screen_put(dev, "Q");
+  screen_locate(dev, 5, 1);
+  erase_char(s);
+  EXPECT_EQ(screen_char_at(dev, 4, 80), ' ');
+  EXPECT_EQ(cursor_row(dev), 4);
+  EXPECT_EQ(cursor_col(dev), 80);
+}
+
+TEST_F(PromptTest, TheHelpLineOrABlankRow) {
+  s.saved_row = 7;
+  s.saved_col = 3;
+  s.help_line_on = false;
+  draw_help_line(s);
+  EXPECT_EQ(row(25), "");
+  EXPECT_EQ(cursor_row(dev), 7);
+  EXPECT_EQ(cursor_col(dev), 3);
+  s.help_line_on = true;
+  draw_help_line(s);
+  EXPECT_EQ(row(25), " " + std::string(kHelpLine));
+  EXPECT_EQ(cell(25, 1).bg, s.background);
+  EXPECT_EQ(cell(25, 2).bg, s.foreground);
+}
+
+TEST_F(PromptTest, RestoreStatusLeavesTheHelpLineAloneWhileAnAltStringIsSet) {
+  s.help_line_on = false;
+  draw_help_line(s);
+  s.help_line_on = true;
+  s.alt_strings[4] = "hello";
+  screen_locate(dev, 12, 9);
+  restore_status(s);
+  EXPECT_EQ(row(25), "");
+  EXPECT_EQ(s.saved_row, 12);
+  EXPECT_EQ(cursor_col(dev), 9);
+  s.alt_strings[4].clear();
+  restore_status(s);
+  EXPECT_EQ(row(25), " " + std::string(kHelpLine));
+}
+
+TEST_F(PromptTest, ChannelThreeGoesToTheTransmissionAndPrintoutWaits) {
+  disk.put("SEND.TXT", std::string(300, 's'));
+  s.printout_on = true;
+  s.transmit_active = true;
+  s.transmit_file_name = "SEND.TXT";
+  resume_printout(s);
+  EXPECT_EQ(record_get(dev, 3, 1), std::string(128, 's'));
+  s.print_buffer = "never printed\r";
+  flush_printout(s);
+  EXPECT_EQ(printer.output(1), "");
+  EXPECT_EQ(s.print_buffer, "");
+  EXPECT_EQ(disk.get("SEND.TXT"), std::string(300, 's'));
+
+  s.transmit_active = false;
+  resume_printout(s);
+  s.print_buffer = "printed\r";
+  flush_printout(s);
+  EXPECT_EQ(printer.output(1), "printed\r\n");
+}
+
+TEST_F(PromptTest, ResumeCaptureReopensTheCaptureForAppending) {
+  disk.put("CAP.TXT", "old\x1a");
+  s.capture_active = true;
+  s.capture_file_name = "CAP.TXT";
+  resume_capture(s);
+  file_write(dev, 2, "new");
+  s.capture_active = false;
+  resume_capture(s);
+  EXPECT_FALSE(file_is_open(dev, 2));
+  EXPECT_EQ(disk.get("CAP.TXT"), "oldnew\x1a");
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "devices/devices.h"
+#include "frame/spine_fixture.h"
+#include "terminal/prompt.h"
+#include "terminal/terminal_loop.h"
+
+namespace qv {
+namespace {
+
+const std::string kXoff = "\x13";
+const std::string kXon = "\x11";
+
+class TerminalLoopTest : public ::testing::Test, public test::Spine {
+ protected:
+  TerminalLoopTest() { start_terminal(); }
+
+  void run() { settle(go(Step::LoopTop)); }
+  void type_and_run(std::string_view text) {
+    keys.type(text);
+    run();
+  }
+  void receive(std::string_view bytes) {
+    com1.deliver(bytes);
+    run();
+  }
+  // Printout on a printer that does not fold lines.
+  void printout_on() {
+    s.printout_on = true;
+    printer_width(dev, "LPT1:", 255);
+    file_open(dev, kPrintChannel, "LPT1:", FileMode::Output);
+  }
+  void capture_on() {
+    s.capture_active = true;
+    s.capture_file_name = "CAP.TXT";
+    resume_capture(s);
+  }
+  std::string captured() {
+    file_close(dev, 2);
+    return disk.get("CAP.TXT");
+  }
+};
+
+TEST_F(TerminalLoopTest, WithEchoOffTypedKeysAreSentButNotShown) {
+  type_and_run("AB\r");
+  EXPECT_EQ(com1.sent(), "AB\r");
+  EXPECT_EQ(row(2), "");
+  EXPECT_EQ(cursor_row(dev), 2);
+}
+
+TEST_F(TerminalLoopTest, WithEchoOnTypedKeysAreShownSentAndPrinted) {
+  s.line.echo = true;
+  printout_on();
+  type_and_run("Hi\r");
+  EXPECT_EQ(com1.sent(), "Hi\r");
+  EXPECT_EQ(row(2), "Hi");
+  EXPECT_EQ(cursor_row(dev), 3);
+  EXPECT_EQ(printer.output(1), "Hi\r\n");
+}
+
+TEST_F(TerminalLoopTest, ABackspaceIsSentAndCountedAndErasesOnlyWithEcho) {
+  type_and_run("ab\b");
+  EXPECT_EQ(com1.sent(), "ab\b");
+  EXPECT_EQ(s.typed_column, 1);
+  s.line.echo = true;
+  type_and_run("cd\b");
+  EXPECT_EQ(row(2), "c");
+  EXPECT_EQ(cursor_col(dev), 2);
+  EXPECT_EQ(s.typed_column, 2);
+}
+
+TEST_F(TerminalLoopTest, TheMarginAlarmBeepsForTenColumnsAfterTheMargin) {
+  ASSERT_EQ(s.margin_width, 70);
+  type_and_run(std::string(69, 'x'));
+  EXPECT_EQ(sound.beeps(), 0);
+  type_and_run(std::string(10, 'x'));
+  EXPECT_EQ(sound.beeps(), 10);
+  type_and_run(std::string(5, 'x'));
+  EXPECT_EQ(sound.beeps(), 10);
+  type_and_run("\r");
+  EXPECT_EQ(s.typed_column, 0);
+
+  // A key string counts its full length and beeps at most once.
+  settle(margin_step(s, std::string(75, 'y')));
+  EXPECT_EQ(sound.beeps(), 11);
+  settle(margin_step(s, "AB\rC"));
+  EXPECT_EQ(s.typed_column, 0);
+  EXPECT_EQ(com1.sent().substr(com1.sent().size() - 4), "AB\rC");
+
+  s.margin_width = 0;
+  type_and_run(std::string(100, 'z'));
+  EXPECT_EQ(sound.beeps(), 11);
+}
+
+TEST_F(TerminalLoopTest, ReceivedLinesShowOnceAndTheCaptureKeepsTheLineFeeds) {
+  capture_on();
+  receive("A\r\nB");
+  EXPECT_EQ(row(2), "A");
+  EXPECT_EQ(row(3).substr(0, 2), "B ");  // the reminder box goes on to the right
+  EXPECT_EQ(captured(), "A\r\nB\x1a");
+}
+
+TEST_F(TerminalLoopTest, StripPairsApplyBeforeTheCaptureAndTheScreen) {
+  s.line.strip_count = 2;
+  s.line.strips[0] = {'\0', ""};
+  s.line.strips[1] = {'x', "y"};
+  capture_on();
+  receive(std::string("a\0bx", 4));
+  EXPECT_EQ(row(2), "aby");
+  EXPECT_EQ(captured(), "aby\x1a");
+}
+
+TEST_F(TerminalLoopTest, EscapeSequencesAreCollectedNotDrawn) {
+  receive("X\x1b[2JY");
+  EXPECT_EQ(row(2), "XY");
+  EXPECT_FALSE(s.screen_codes.collecting);
+  EXPECT_EQ(s.screen_codes.sequence, "");
+
+  // A backspace inside a sequence erases on the screen and is not collected;
+  // a sequence may span blocks.
+  receive("AB\x1b[");
+  EXPECT_TRUE(s.screen_codes.collecting);
+  EXPECT_EQ(s.screen_codes.sequence, "\x1b[");
+  receive("0\b1m C");
+  EXPECT_EQ(row(2), "XYA C");
+  EXPECT_FALSE(s.screen_codes.collecting);
+}
+
+TEST_F(TerminalLoopTest, AnEndlessSequenceIsSwallowedInBoundedMemory) {
+  receive("\x1b");
+  for (int i = 0; i < 100; ++i) receive(std::string(200, 'q'));
+  EXPECT_TRUE(s.screen_codes.collecting);
+  EXPECT_LE(s.screen_codes.sequence.size(), kMaxSequence);
+  EXPECT_EQ(s.screen_codes.sequence[0], '\x1b');
+  EXPECT_EQ(row(2), "");
+}
+
+TEST_F(TerminalLoopTest, DelIsNotShownButReachesCaptureAndPrintout) {
+  capture_on();
+  printout_on();
+  receive("a\x7f\x62\r");
+  EXPECT_EQ(row(2), "ab");
+  EXPECT_EQ(printer.output(1), "a\x7f\x62\r\n");
+  EXPECT_EQ(captured(), "a\x7f\x62\r\x1a");
+}
+
+TEST_F(TerminalLoopTest, XoffGoesOutWhileTheBufferIsNearlyFullAndOneXonAfter) {
+  struct Case {
+    size_t bytes;
+    bool xoff;
+  };
+  for (Case c : {Case{3968, false}, Case{3969, true}, Case{20000, true}}) {
+    com1.clear_sent();
+    receive(std::string(c.bytes, 'x'));
+    const std::string& sent = com1.sent();
+    size_t xoffs = std::count(sent.begin(), sent.end(), '\x13');
+    size_t xons = std::count(sent.begin(), sent.end(), '\x11');
+    EXPECT_EQ(xoffs > 0, c.xoff) << c.bytes;
+    EXPECT_EQ(xons, c.xoff ? 1u : 0u) << c.bytes;
+    if (c.xoff) {
+      EXPECT_EQ(sent.back(), '\x11') << c.bytes;
+    }
+    EXPECT_FALSE(s.xoff_sent);
+  }
+  EXPECT_GT(std::count(com1.sent().begin(), com1.sent().end(), '\x13'), 1);  // the flood: every pass
+}
+
+TEST_F(TerminalLoopTest, PrintoutWritesLinesAndALongRemainder) {
+  printout_on();
+  receive(std::string(220, 'a'));
+  EXPECT_EQ(printer.output(1), "");
+  EXPECT_EQ(s.print_buffer.size(), 220u);
+  receive("b");
+  EXPECT_EQ(printer.output(1), std::string(220, 'a') + "b");
+  EXPECT_EQ(s.print_buffer, "");
+
+  receive("one\rtw\bwo\rthr");
+  EXPECT_EQ(printer.output(1).substr(221), "one\r\ntwo\r\n");
+  EXPECT_EQ(s.print_buffer, "thr");
+}
+
+TEST_F(TerminalLoopTest, APrintBufferStartingWithABackspaceKeepsIt) {
+  printout_on();
+  s.print_buffer = "\b" + std::string(225, 'p');
+  flush_printout(s);
+  EXPECT_EQ(printer.output(1), "\b" + std::string(225, 'p'));
+  s.print_buffer = "\bx\by\r";
+  flush_printout(s);
+  EXPECT_EQ(printer.output(1).substr(226), "\bx\by\r\n");
+}
+
+TEST_F(TerminalLoopTest, ALineThatIsNotOpenTakesNoKeysAndSaysSoOnce) {
+  line_close(dev);
+  type_and_run("ab");
+  type_and_run("cd");
+  EXPECT_EQ(com1.sent(), "");
+  EXPECT_EQ(row(2), "<<LINE NOT OPEN>>");
+  EXPECT_EQ(cell(2, 1).fg, s.highlight);
+}
+
+TEST_F(TerminalLoopTest, ExtendedKeysGoToTheCommandsNotTheLine) {
+  keys.extended(59).extended(71);
+  run();
+  EXPECT_EQ(com1.sent(), "");
+  EXPECT_EQ(keys.pending(), 0u);
+}
+
+TEST_F(TerminalLoopTest, KeysAreTakenBetweenReceivedBlocks) {
+  com1.deliver(std::string(1000, 'r'));
+  keys.type("k");
+  run();
+  EXPECT_EQ(com1.sent(), "k");
+  EXPECT_EQ(com1.undelivered(), 0u);
+}
+
+}  // namespace
+}  // namespace qv
