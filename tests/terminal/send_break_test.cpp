@@ -32,14 +32,13 @@ class BreakOnSimulatedLine : public ::testing::Test, public test::Spine {
 };
 
 struct FormatCase {
-  const char* baud, *parity, *data_bits, *stop_bits;
+  const char *baud, *parity, *data_bits, *stop_bits;
   int control;
 };
 
 TEST_F(BreakOnSimulatedLine, ThreeTicksOfBreakAndTheFormatPutBack) {
-  const FormatCase cases[] = {{"300", "E", "7", "1", 0x1A},
-                              {"1200", "N", "8", "2", 0x07},
-                              {"300", "O", "7", "1", 0x0A}};
+  const FormatCase cases[] = {
+      {"300", "E", "7", "1", 0x1A}, {"1200", "N", "8", "2", 0x07}, {"300", "O", "7", "1", 0x0A}};
   for (const FormatCase& c : cases) {
     SCOPED_TRACE(c.control);
     s.line.baud = c.baud;
@@ -106,8 +105,12 @@ class BreakOnSocatPair : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     std::string a = "pty,raw,echo=0,link=" + dir_ + "/A", b = "pty,raw,echo=0,link=" + dir_ + "/B";
-    char* argv[] = {const_cast<char*>("socat"), const_cast<char*>("-d"), const_cast<char*>("-d"),
-                    a.data(), b.data(), nullptr};
+    char* argv[] = {const_cast<char*>("socat"),
+                    const_cast<char*>("-d"),
+                    const_cast<char*>("-d"),
+                    a.data(),
+                    b.data(),
+                    nullptr};
     int rc = posix_spawnp(&pid_, "socat", &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(err[1]);
