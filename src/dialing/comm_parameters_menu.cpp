@@ -46,7 +46,9 @@ void put_line(SessionState& s, std::string_view text) {
   screen_put(s.dev, "\r");
 }
 
-std::string yes_no(bool on) { return on ? "Y" : "N"; }
+std::string yes_no(bool on) {
+  return on ? "Y" : "N";
+}
 
 // A character code right-aligned in three columns.
 std::string code3(unsigned char code) {
@@ -157,7 +159,8 @@ void show_line_settings(SessionState& s) {
   put_line(s, "Echo-" + yes_no(l.echo) + " Mesg-" + yes_no(l.messages) + " Strip-" +
                   (strips == 0 ? "N" : std::to_string(strips)) + " Pace-" +
                   (l.pacing_option.empty() ? "N" : l.pacing_option));
-  for (int i = 1; i <= strips; ++i) put_line(s, strip_line(i, l.strips[static_cast<size_t>(i - 1)]));
+  for (int i = 1; i <= strips; ++i)
+    put_line(s, strip_line(i, l.strips[static_cast<size_t>(i - 1)]));
   put_line(s, "");
 }
 

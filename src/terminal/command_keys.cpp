@@ -51,10 +51,31 @@ int wait_one_key(SessionState& s) {
 
 // ---- Key texts for the margin step ------------------------------------------
 
-Next send(std::string text) { return Next{Step::MarginStep, std::move(text), 0}; }
+Next send(std::string text) {
+  return Next{Step::MarginStep, std::move(text), 0};
+}
 
-Next function_key(SessionState& s, int number) {
-  return send(s.function_keys.keys[static_cast<size_t>(number)]);
+template <char kCode>
+Next send_code(SessionState&, int) {
+  return send(std::string(1, kCode));
+}
+
+// The keys from kFirstScan on send the function-key strings from kFirstKey on.
+template <int kFirstScan, int kFirstKey>
+Next function_key(SessionState& s, int scan) {
+  return send(s.function_keys.keys[static_cast<size_t>(scan - kFirstScan + kFirstKey)]);
+}
+
+// Alt-1 to Alt-9 send strings 1 to 9, Alt-0 the tenth.
+Next alt_string(SessionState& s, int scan) {
+  return send(s.alt_strings[static_cast<size_t>(scan - 120)]);
+}
+
+// ---- The commands of other parts --------------------------------------------
+
+template <Next (*kCommand)(SessionState&)>
+Next enter(SessionState& s, int) {
+  return kCommand(s);
 }
 
 // ---- Toggles ------------------------------------------------------------------
@@ -181,66 +202,57 @@ using Action = Next (*)(SessionState&, int scan);
 
 struct CommandRow {
   Codes codes;
-  Codes more;          // a second key for the same command
-  bool ibm3101_only;   // the row counts only in IBM 3101 mode
-  int stored;          // the command code kept, 0: the scan code itself
+  Codes more;         // a second key for the same command
+  bool ibm3101_only;  // the row counts only in IBM 3101 mode
+  int stored;         // the command code kept, 0: the scan code itself
   std::string_view name;
   Action act;
 };
 
-constexpr Codes one(int code) { return {code, code}; }
-constexpr Codes range(int first, int last) { return {first, last}; }
+constexpr Codes one(int code) {
+  return {code, code};
+}
+constexpr Codes range(int first, int last) {
+  return {first, last};
+}
 
 // Tested from the top; the first row that matches acts. So Home sends 11 in
 // IBM 3101 mode and shows the summary otherwise, and Up and Down send
 // nothing outside that mode.
 constexpr std::array<CommandRow, 33> kCommands = {{
-    {one(72), {}, true, 0, "send", [](SessionState&, int) { return send("\x1e"); }},
-    {one(71), {}, true, 0, "send", [](SessionState&, int) { return send("\x0b"); }},
-    {one(80), {}, true, 0, "send", [](SessionState&, int) { return send("\x1f"); }},
-    {one(75), {}, false, 0, "send", [](SessionState&, int) { return send("\x1d"); }},
-    {one(77), {}, false, 0, "send", [](SessionState&, int) { return send("\x1c"); }},
-    {one(71), {}, false, 0, "command_summary",
-     [](SessionState& s, int) { return command_summary(s); }},
-    {one(19), one(81), false, kReceiveCode, "receive_command",
-     [](SessionState& s, int) { return receive_command(s); }},
-    {one(47), {}, false, 0, "view_command", [](SessionState& s, int) { return view_command(s); }},
-    {one(20), one(73), false, kTransmitCode, "transmit_command",
-     [](SessionState& s, int) { return transmit_command(s); }},
-    {one(25), {}, false, 0, "comm_parameters_menu",
-     [](SessionState& s, int) { return comm_parameters_menu(s); }},
-    {one(32), {}, false, 0, "dialing_directory",
-     [](SessionState& s, int) { return dialing_directory(s); }},
-    {range(36, 37), {}, false, 0, "key_directory",
-     [](SessionState& s, int) { return key_directory(s); }},
-    {range(59, 68), {}, false, 0, "send",
-     [](SessionState& s, int scan) { return function_key(s, scan - 58); }},
-    {range(104, 113), {}, false, 0, "send",
-     [](SessionState& s, int scan) { return function_key(s, scan - 93); }},
-    {range(84, 103), {}, false, 0, "send",
-     [](SessionState& s, int scan) { return function_key(s, scan - 63); }},
-    {range(120, 129), {}, false, 0, "send",
-     [](SessionState& s, int scan) { return send(s.alt_strings[static_cast<size_t>(scan - 120)]); }},
-    {one(131), {}, false, 0, "alt_key_entry", [](SessionState& s, int) { return alt_key_entry(s); }},
+    {one(72), {}, true, 0, "send", send_code<'\x1e'>},
+    {one(71), {}, true, 0, "send", send_code<'\x0b'>},
+    {one(80), {}, true, 0, "send", send_code<'\x1f'>},
+    {one(75), {}, false, 0, "send", send_code<'\x1d'>},
+    {one(77), {}, false, 0, "send", send_code<'\x1c'>},
+    {one(71), {}, false, 0, "command_summary", enter<command_summary>},
+    {one(19), one(81), false, kReceiveCode, "receive_command", enter<receive_command>},
+    {one(47), {}, false, 0, "view_command", enter<view_command>},
+    {one(20), one(73), false, kTransmitCode, "transmit_command", enter<transmit_command>},
+    {one(25), {}, false, 0, "comm_parameters_menu", enter<comm_parameters_menu>},
+    {one(32), {}, false, 0, "dialing_directory", enter<dialing_directory>},
+    {range(36, 37), {}, false, 0, "key_directory", enter<key_directory>},
+    {range(59, 68), {}, false, 0, "send", function_key<59, 1>},
+    {range(104, 113), {}, false, 0, "send", function_key<104, 11>},
+    {range(84, 103), {}, false, 0, "send", function_key<84, 21>},
+    {range(120, 129), {}, false, 0, "send", alt_string},
+    {one(131), {}, false, 0, "alt_key_entry", enter<alt_key_entry>},
     {one(18), {}, false, 0, "echo_toggle", echo_toggle},
     {one(50), {}, false, 0, "messages_toggle", messages_toggle},
     {one(114), one(132), false, 0, "printout_toggle", printout_toggle},
-    {one(44), {}, false, 0, "call_timer", [](SessionState& s, int) { return call_timer(s); }},
+    {one(44), {}, false, 0, "call_timer", enter<call_timer>},
     {one(16), {}, false, 0, "redial", redial_command},
-    {one(31), {}, false, 0, "screen_dump", [](SessionState& s, int) { return screen_dump(s); }},
-    {one(33), {}, false, 0, "defaults_editor",
-     [](SessionState& s, int) { return defaults_editor(s); }},
+    {one(31), {}, false, 0, "screen_dump", enter<screen_dump>},
+    {one(33), {}, false, 0, "defaults_editor", enter<defaults_editor>},
     {one(45), {}, false, 0, "exit_confirmation", exit_confirmation},
     {one(38), {}, false, 0, "logged_drive", logged_drive},
-    {one(21), {}, false, 0, "delete_command",
-     [](SessionState& s, int) { return delete_command(s); }},
+    {one(21), {}, false, 0, "delete_command", enter<delete_command>},
     {one(46), {}, false, 0, "clear_screen", clear_screen},
     {one(17), {}, false, 0, "margin_width_alarm", margin_width_alarm},
-    {one(117), {}, false, 0, "send_break", [](SessionState& s, int) { return send_break(s); }},
+    {one(117), {}, false, 0, "send_break", enter<send_break>},
     {one(15), {}, false, 0, "build_code", build_code},
-    {one(119), {}, false, 0, "split_toggle", [](SessionState& s, int) { return split_toggle(s); }},
-    {one(23), {}, false, 0, "ibm3101_toggle",
-     [](SessionState& s, int) { return ibm3101_toggle(s); }},
+    {one(119), {}, false, 0, "split_toggle", enter<split_toggle>},
+    {one(23), {}, false, 0, "ibm3101_toggle", enter<ibm3101_toggle>},
 }};
 
 const CommandRow* find_row(const SessionState& s, int scan) {

@@ -1,13 +1,17 @@
 #include "terminal/command_summary.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "devices/devices.h"
 #include "frame/session_state.h"
 
 namespace qv {
 
-const std::array<std::string_view, 21> kSummaryEntries = {
+namespace {
+
+constexpr std::array<std::string_view, 21> kSummaryEntries = {
     "PrtSc =  print screen contents",
     " ^PrtSc =  contin. printout (or ^PgUp)",
     "  Alt-R =  Receive a file  (or PgDn)",
@@ -31,15 +35,15 @@ const std::array<std::string_view, 21> kSummaryEntries = {
     "  Alt-X =  eXit to DOS",
 };
 
-namespace {
-
 constexpr int kBoxColumn = 39;
 constexpr size_t kInside = 38;
 constexpr std::string_view kTitle = "  ===QUORVIN III  COMMAND SUMMARY===  ";
 constexpr char kBar = '\xb3';
 constexpr char kShiftArrow = '\x18';
 
-std::string times(size_t n, char c) { return std::string(n, c); }
+std::string times(size_t n, char c) {
+  return std::string(n, c);
+}
 
 std::string padded(std::string_view text, size_t width) {
   std::string out(text.substr(0, width));
@@ -55,9 +59,9 @@ void row_at(SessionState& s, int row, const std::string& cells, bool line_end) {
 
 }  // namespace
 
-// The line end after row 24 scrolls the box up by one, so the top border
-// leaves the screen and the bottom border takes row 24: that is the look the
-// users of the program know.
+// Drawn with line ends, row after row: the one after row 24 scrolls the box
+// and the text beside it up by one, so the top border leaves the screen and
+// the bottom border, drawn last, takes row 24 without a scroll of its own.
 Next command_summary(SessionState& s) {
   row_at(s, 1, "\xd5" + times(kInside, '\xcd') + "\xb8", true);
   row_at(s, 2, kBar + std::string(kTitle) + kBar, true);

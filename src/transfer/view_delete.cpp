@@ -6,7 +6,11 @@ namespace qv {
 
 // Viewing and deleting files come with their own part; until then the keys
 // change nothing.
-Next view_command(SessionState& /*s*/) { return go(Step::LoopTop); }
-Next delete_command(SessionState& /*s*/) { return go(Step::LoopTop); }
+Next view_command(SessionState& /*s*/) {
+  return go(Step::LoopTop);
+}
+Next delete_command(SessionState& /*s*/) {
+  return go(Step::LoopTop);
+}
 
 }  // namespace qv

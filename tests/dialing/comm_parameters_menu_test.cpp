@@ -108,7 +108,9 @@ TEST_F(ParametersMenu, TheMenuAndKeyFourGoldenAndTheLineReopened) {
 // The parameters are shown reversed, the rest in the normal colours.
 TEST_F(ParametersMenu, TheParametersShowReversed) {
   choose("x");
-  auto colours = [this](int col) { return std::to_string(cell(4, col).fg) + "/" + std::to_string(cell(4, col).bg); };
+  auto colours = [this](int col) {
+    return std::to_string(cell(4, col).fg) + "/" + std::to_string(cell(4, col).bg);
+  };
   EXPECT_EQ(cell(4, 21).ch, '3');
   EXPECT_EQ(cell(4, 30).ch, ',');
   EXPECT_EQ(colours(20), "7/0");
@@ -140,7 +142,8 @@ TEST_F(ParametersMenu, EachSetChangesOnlyTheFourParameters) {
     LineSettings before = s.line;
     choose(c.key);
     // The strip pair's line moves the menu down one row.
-    EXPECT_EQ(rows(14, 20), std::string("Choose:  ") + c.key + "\n\nNew parameters are: " + c.shown +
+    EXPECT_EQ(rows(14, 20), std::string("Choose:  ") + c.key +
+                                "\n\nNew parameters are: " + c.shown +
                                 "\n\nEcho-Y Mesg-N Strip-1 Pace-=P>\nStrip #1 - / 13/000/\n\n");
     EXPECT_EQ(s.line.baud, c.baud);
     EXPECT_EQ(s.line.parity, c.parity);
@@ -150,7 +153,8 @@ TEST_F(ParametersMenu, EachSetChangesOnlyTheFourParameters) {
     expected.baud = c.baud;
     expected.parity = c.parity;
     expected.data_bits = c.data_bits;
-    expected.param_string = std::string("COM1:") + c.baud + "," + c.parity + "," + c.data_bits + ",1,CS,DS";
+    expected.param_string =
+        std::string("COM1:") + c.baud + "," + c.parity + "," + c.data_bits + ",1,CS,DS";
     EXPECT_EQ(s.line, expected);
     EXPECT_EQ(com1.open_params().baud, std::stol(c.baud));
   }
@@ -162,7 +166,8 @@ TEST_F(ParametersMenu, XAndLowerCaseXKeepThePresentParameters) {
     LineSettings before = s.line;
     int opens = com1.opens();
     choose(key);
-    EXPECT_EQ(rows(13, 17), "Choose: X\n\n(Present parameters still in effect)\n===Proceed ...\n\n");
+    EXPECT_EQ(rows(13, 17),
+              "Choose: X\n\n(Present parameters still in effect)\n===Proceed ...\n\n");
     EXPECT_EQ(s.line, before);
     EXPECT_EQ(com1.opens(), opens) << "the line is not reopened";
   }
@@ -189,7 +194,14 @@ TEST_F(ParametersMenu, FAndLowerCaseFResetToTheDefaults) {
 TEST_F(ParametersMenu, OtherKeysOnlyBeep) {
   int opens = com1.opens();
   keys.extended(25);
-  keys.at_tick(clock.ticks() + 10).type("5").type("0").extended(59).type("q").type(" ").type("x").now();
+  keys.at_tick(clock.ticks() + 10)
+      .type("5")
+      .type("0")
+      .extended(59)
+      .type("q")
+      .type(" ")
+      .type("x")
+      .now();
   clock.on_wait = [this] {
     if (menu.empty()) menu = screen();
   };
@@ -231,8 +243,9 @@ TEST_F(ParametersMenu, StripPairsShowAsCodesInThreeColumns) {
                    StripPair{7, "*"}};
   screen_clear(dev);
   show_line_settings(s);
-  EXPECT_EQ(rows(3, 6), "Echo-N Mesg-Y Strip-2 Pace-=P:\nStrip #1 - /  0/200/\n"
-                        "Strip #2 - /255/000/\n\n");
+  EXPECT_EQ(rows(3, 6),
+            "Echo-N Mesg-Y Strip-2 Pace-=P:\nStrip #1 - /  0/200/\n"
+            "Strip #2 - /255/000/\n\n");
 }
 
 TEST_F(ParametersMenu, AShortParameterStringShowsWhatThereIs) {

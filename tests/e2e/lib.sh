@@ -3,6 +3,7 @@
 #   . "$(dirname "$0")/lib.sh"; e2e_init "$1"
 
 e2e_init() {
+  export LC_ALL=C.UTF-8  # capture-pane shows line drawing only in a UTF-8 locale
   QV_BIN=$(readlink -f "$1")
   QV_TOOLS=$(dirname "$QV_BIN")
   QV_SOCK="qv-e2e-$$"

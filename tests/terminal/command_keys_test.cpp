@@ -54,38 +54,65 @@ struct DispatchCase {
 // Every function-key and Alt-key string is set to a text that names it, so
 // that an off-by-one in the numbering shows.
 TEST_F(CommandKeys, EveryRowOfTheTableInBothModes) {
-  for (int n = 1; n <= 40; ++n) s.function_keys.keys[static_cast<size_t>(n)] = "K" + std::to_string(n);
+  for (int n = 1; n <= 40; ++n)
+    s.function_keys.keys[static_cast<size_t>(n)] = "K" + std::to_string(n);
   for (int n = 0; n < 10; ++n) s.alt_strings[static_cast<size_t>(n)] = "A" + std::to_string(n + 1);
   const DispatchCase cases[] = {
-      {72, true, "\x1e", "send", 72},           {72, false, nullptr, "", 72},
-      {71, true, "\x0b", "send", 71},           {71, false, nullptr, "command_summary", 71},
-      {80, true, "\x1f", "send", 80},           {80, false, nullptr, "", 80},
-      {75, true, "\x1d", "send", 75},           {75, false, "\x1d", "send", 75},
-      {77, true, "\x1c", "send", 77},           {77, false, "\x1c", "send", 77},
-      {19, false, nullptr, "receive_command", 19}, {81, false, nullptr, "receive_command", 19},
-      {47, true, nullptr, "view_command", 47},  {20, false, nullptr, "transmit_command", 20},
-      {73, false, nullptr, "transmit_command", 20}, {25, false, nullptr, "comm_parameters_menu", 25},
-      {32, false, nullptr, "dialing_directory", 32}, {36, false, nullptr, "key_directory", 36},
+      {72, true, "\x1e", "send", 72},
+      {72, false, nullptr, "", 72},
+      {71, true, "\x0b", "send", 71},
+      {71, false, nullptr, "command_summary", 71},
+      {80, true, "\x1f", "send", 80},
+      {80, false, nullptr, "", 80},
+      {75, true, "\x1d", "send", 75},
+      {75, false, "\x1d", "send", 75},
+      {77, true, "\x1c", "send", 77},
+      {77, false, "\x1c", "send", 77},
+      {19, false, nullptr, "receive_command", 19},
+      {81, false, nullptr, "receive_command", 19},
+      {47, true, nullptr, "view_command", 47},
+      {20, false, nullptr, "transmit_command", 20},
+      {73, false, nullptr, "transmit_command", 20},
+      {25, false, nullptr, "comm_parameters_menu", 25},
+      {32, false, nullptr, "dialing_directory", 32},
+      {36, false, nullptr, "key_directory", 36},
       {37, false, nullptr, "key_directory", 37},
-      {59, false, "K1", "send", 59},            {68, true, "K10", "send", 68},
-      {104, false, "K11", "send", 104},         {113, false, "K20", "send", 113},
-      {84, false, "K21", "send", 84},           {93, false, "K30", "send", 93},
-      {94, false, "K31", "send", 94},           {103, false, "K40", "send", 103},
-      {120, false, "A1", "send", 120},          {128, false, "A9", "send", 128},
-      {129, false, "A10", "send", 129},         {131, false, nullptr, "alt_key_entry", 131},
-      {18, false, nullptr, "echo_toggle", 18},  {50, false, nullptr, "messages_toggle", 50},
-      {114, false, nullptr, "printout_toggle", 114}, {132, false, nullptr, "printout_toggle", 132},
-      {44, false, nullptr, "call_timer", 44},   {16, false, nullptr, "redial", 16},
-      {31, false, nullptr, "screen_dump", 31},  {33, false, nullptr, "defaults_editor", 33},
-      {45, false, nullptr, "exit_confirmation", 45}, {38, false, nullptr, "logged_drive", 38},
-      {21, false, nullptr, "delete_command", 21}, {46, false, nullptr, "clear_screen", 46},
-      {17, false, nullptr, "margin_width_alarm", 17}, {117, false, nullptr, "send_break", 117},
-      {15, false, nullptr, "build_code", 15},   {119, false, nullptr, "split_toggle", 119},
+      {59, false, "K1", "send", 59},
+      {68, true, "K10", "send", 68},
+      {104, false, "K11", "send", 104},
+      {113, false, "K20", "send", 113},
+      {84, false, "K21", "send", 84},
+      {93, false, "K30", "send", 93},
+      {94, false, "K31", "send", 94},
+      {103, false, "K40", "send", 103},
+      {120, false, "A1", "send", 120},
+      {128, false, "A9", "send", 128},
+      {129, false, "A10", "send", 129},
+      {131, false, nullptr, "alt_key_entry", 131},
+      {18, false, nullptr, "echo_toggle", 18},
+      {50, false, nullptr, "messages_toggle", 50},
+      {114, false, nullptr, "printout_toggle", 114},
+      {132, false, nullptr, "printout_toggle", 132},
+      {44, false, nullptr, "call_timer", 44},
+      {16, false, nullptr, "redial", 16},
+      {31, false, nullptr, "screen_dump", 31},
+      {33, false, nullptr, "defaults_editor", 33},
+      {45, false, nullptr, "exit_confirmation", 45},
+      {38, false, nullptr, "logged_drive", 38},
+      {21, false, nullptr, "delete_command", 21},
+      {46, false, nullptr, "clear_screen", 46},
+      {17, false, nullptr, "margin_width_alarm", 17},
+      {117, false, nullptr, "send_break", 117},
+      {15, false, nullptr, "build_code", 15},
+      {119, false, nullptr, "split_toggle", 119},
       {23, true, nullptr, "ibm3101_toggle", 23},
       // Unassigned: Alt-B, End, the NUL key, F11, Ctrl-Left, and codes no key has.
-      {48, false, nullptr, "", 48},             {79, true, nullptr, "", 79},
-      {3, false, nullptr, "", 3},               {133, false, nullptr, "", 133},
-      {115, false, nullptr, "", 115},           {0, false, nullptr, "", 0},
+      {48, false, nullptr, "", 48},
+      {79, true, nullptr, "", 79},
+      {3, false, nullptr, "", 3},
+      {133, false, nullptr, "", 133},
+      {115, false, nullptr, "", 115},
+      {0, false, nullptr, "", 0},
       {255, false, nullptr, "", 255},
   };
   for (const DispatchCase& c : cases) {
@@ -166,8 +193,9 @@ TEST_F(CommandKeys, EchoAndMessagesToggleWithTheirMessages) {
     const char* off;
     bool LineSettings::*field;
   };
-  const Toggle toggles[] = {{18, "===ECHO ON===", "===ECHO OFF===", &LineSettings::echo},
-                            {50, "===MESSAGES ON===", "===MESSAGES OFF===", &LineSettings::messages}};
+  const Toggle toggles[] = {
+      {18, "===ECHO ON===", "===ECHO OFF===", &LineSettings::echo},
+      {50, "===MESSAGES ON===", "===MESSAGES OFF===", &LineSettings::messages}};
   for (const Toggle& t : toggles) {
     SCOPED_TRACE(t.on);
     s.line.*t.field = false;
@@ -200,7 +228,10 @@ TEST_F(CommandKeys, EchoOnShowsWhatIsTypedAndOffDoesNot) {
 }
 
 TEST_F(CommandKeys, PrintoutOnSendsTheInitTextUnchangedAndPrintsTheTerminal) {
-  s.print_init = std::string("\x1b" "E\x00\r", 4);
+  s.print_init = std::string(
+      "\x1b"
+      "E\x00\r",
+      4);
   clear_screen_at(2, 1);
   press(132);
   EXPECT_TRUE(s.printout_on);
@@ -252,8 +283,10 @@ TEST_F(CommandKeys, APrinterThatFailsWhenSwitchedOnIsHandledByTheRecovery) {
   for (const PrinterFault& f : faults) {
     SCOPED_TRACE(f.what);
     clear_screen_at(2, 1);
-    if (f.at_open) printer.fail_next_open(f.number);
-    else printer.fail_next_write(f.number);
+    if (f.at_open)
+      printer.fail_next_open(f.number);
+    else
+      printer.fail_next_write(f.number);
     EXPECT_NE(press(132).step, Step::Exit);
     EXPECT_EQ(row(4), f.alerts);
     EXPECT_FALSE(s.printout_on);
@@ -381,7 +414,8 @@ TEST_F(CommandKeys, LoggedDriveTakesTheFirstCharacterAsTyped) {
     press_and_type(38, std::string(c.typed) + "\r");
     EXPECT_EQ(s.logged_drive, c.drive);
     EXPECT_EQ(rows(1, 6), std::string("\n===SPECIFY LOGGED DRIVE===\n") +
-                              "Current default for file specs: B:\n" + trimmed("New default: " + std::string(c.typed)) +
+                              "Current default for file specs: B:\n" +
+                              trimmed("New default: " + std::string(c.typed)) +
                               "\n===Proceed ...\n\n");
   }
   EXPECT_EQ(s.settings.entry[setting::kLoggedDrive].value, "B:") << "the setting is not changed";
@@ -399,7 +433,7 @@ struct WidthCase {
 };
 
 TEST_F(CommandKeys, MarginWidthTakesTheNumberAtTheStartOfTheReply) {
-  const WidthCase cases[] = {{"", 70},  {"45", 45}, {"0", 0},   {"abc", 0},
+  const WidthCase cases[] = {{"", 70},   {"45", 45}, {"0", 0},   {"abc", 0},
                              {"-5", -5}, {"7x", 7},  {"2.6", 3}, {" 9", 9}};
   for (const WidthCase& c : cases) {
     SCOPED_TRACE(std::string("typed '") + c.typed + "'");
@@ -408,7 +442,8 @@ TEST_F(CommandKeys, MarginWidthTakesTheNumberAtTheStartOfTheReply) {
     press_and_type(17, std::string(c.typed) + "\r");
     EXPECT_EQ(s.margin_width, c.width);
     EXPECT_EQ(rows(1, 4), std::string("===SPECIFY WIDTH ALARM===\n") +
-                              "Current setting for right margin: 70\n" + trimmed("New setting: " + std::string(c.typed)) +
+                              "Current setting for right margin: 70\n" +
+                              trimmed("New setting: " + std::string(c.typed)) +
                               "\n===Proceed ...\n");
   }
   EXPECT_EQ(s.settings.entry[setting::kMarginWidth].value, "70") << "the setting is not changed";

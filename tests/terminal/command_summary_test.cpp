@@ -12,7 +12,8 @@ namespace {
 
 // Terminal text under the box: a short line on every row and on row 5 a
 // full one, whose columns 79 and 80 lie right of the box.
-const char* const kSummary = R"(left 2                                │  ===QUORVIN III  COMMAND SUMMARY===  │
+const char* const kSummary =
+    R"(left 2                                │  ===QUORVIN III  COMMAND SUMMARY===  │
 left 3                                ├──────────────────────────────────────┤
 left 4                                │ ↑PrtSc =  print screen contents      │
 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx│ ^PrtSc =  contin. printout (or ^PgUp)│xx
@@ -72,8 +73,10 @@ TEST_F(CommandSummary, TheBoxStaysUntilTheTerminalTextReachesIt) {
   settle(go(Step::LoopTop));
   // The cursor went back to where it was before the scroll, so the text goes
   // on over the row that has moved there.
-  EXPECT_EQ(row(12), "left 1more                            │  Alt-D =  Dialing directory          │");
-  EXPECT_EQ(row(13), "left 14                               │  Alt-Q =  redial last number         │");
+  EXPECT_EQ(row(12),
+            "left 1more                            │  Alt-D =  Dialing directory          │");
+  EXPECT_EQ(row(13),
+            "left 14                               │  Alt-Q =  redial last number         │");
 }
 
 TEST_F(CommandSummary, InIbm3101ModeHomeSendsInsteadOfShowingTheBox) {

@@ -60,7 +60,10 @@ void emit_result(HayesEngine& e, ResultCode code, ModemPort& port) {
   bool connect = code == ResultCode::Connect;
   if (e.verbose) {
     std::string text = result_text(code);
-    if (connect) text += " " + std::to_string(e.speed);
+    if (connect) {
+      text += ' ';
+      text += std::to_string(e.speed);
+    }
     port.to_terminal(line_end(e) + text + line_end(e));
   } else {
     int number = connect ? connect_code(e.speed) : static_cast<int>(code);

@@ -174,12 +174,38 @@ TEST(EmulatedModem, TelnetCommandsSplitAcrossReads) {
   EXPECT_EQ(peer.take(), replies);
 }
 
+TEST(EmulatedModem, BreakGoesToATelnetHostAsBreak) {
+  ModemRig rig;
+  test::Listener l = listen_loopback();
+  Peer peer = binary_telnet_call(rig, l);
+  ASSERT_TRUE(peer.fd);
+  rig.modem->set_line_control(0x43);  // break on: one BREAK
+  rig.modem->set_line_control(0x43);
+  rig.modem->set_line_control(0x03);  // break off: nothing
+  rig.settle(&peer);
+  std::string brk{IAC, '\xf3'};
+  EXPECT_EQ(peer.take(), brk);
+}
+
+TEST(EmulatedModem, HostThatCompressesUnaskedIsCutOff) {
+  ModemRig rig;
+  test::Listener l = listen_loopback();
+  Peer peer = binary_telnet_call(rig, l);
+  ASSERT_TRUE(peer.fd);
+  rig.take();
+  peer.send("last" + std::string{IAC, SB, 86, IAC, SE} + std::string(64, '\x55'));
+  ASSERT_TRUE(rig.run_until([&] { return rig.seen.find("NO CARRIER") != std::string::npos; }, &peer));
+  EXPECT_EQ(rig.take(), "last\r\nNO CARRIER\r\n");
+  ASSERT_TRUE(rig.run_until([&] { return peer.closed; }, &peer));
+}
+
 TEST(EmulatedModem, BusyWhenNobodyListens) {
   ModemRig rig;
   rig.type("ATDT 127.0.0.1:" + std::to_string(test::closed_port()) + "\r");
   rig.settle();
   EXPECT_TRUE(rig.take().ends_with("\r"));  // the echo alone so far
   rig.pass_hold();
+  ASSERT_TRUE(rig.run_until([&] { return rig.seen.find("BUSY") != std::string::npos; }));
   EXPECT_EQ(rig.take(), "\r\nBUSY\r\n");
   rig.type("AT\r");
   EXPECT_EQ(rig.take(), "AT\r\r\nOK\r\n");
@@ -263,10 +289,9 @@ TEST(EmulatedModem, NamesThatDoNotResolveGiveNoCarrier) {
   options.resolver = [](const std::string&, int) { return std::vector<SocketAddress>{}; };
   ModemRig rig(options);
   rig.type("ATDT nowhere.invalid\r");
-  rig.settle();
-  EXPECT_EQ(rig.take(), "ATDT nowhere.invalid\r");
-  rig.pass_hold();
-  EXPECT_EQ(rig.take(), "\r\nNO CARRIER\r\n");
+  rig.pass_hold();  // the look-up may finish before or after the hold
+  ASSERT_TRUE(rig.run_until([&] { return rig.seen.find("NO CARRIER") != std::string::npos; }));
+  EXPECT_EQ(rig.take(), "ATDT nowhere.invalid\r\r\nNO CARRIER\r\n");
 }
 
 TEST(EmulatedModem, ResolvedNamesAreDialled) {
@@ -282,6 +307,34 @@ TEST(EmulatedModem, ResolvedNamesAreDialled) {
   rig.settle(&peer);
   rig.pass_hold();
   EXPECT_TRUE(rig.take().ends_with("\r\nCONNECT 2400\r\n"));
+}
+
+// A name with several addresses ("localhost": ::1 and 127.0.0.1) is tried
+// address by address; only when every one refuses is the line busy.
+TEST(EmulatedModem, EachAddressOfANameIsTriedInTurn) {
+  test::Listener l = listen_loopback();  // on 127.0.0.1 only
+  ModemOptions options;
+  options.resolver = [](const std::string& host, int port) {
+    std::vector<SocketAddress> all = system_resolve("127.0.0.2", port);
+    if (host == "twice.test") {
+      std::vector<SocketAddress> good = system_resolve("127.0.0.1", port);
+      all.insert(all.end(), good.begin(), good.end());
+    }
+    return all;
+  };
+  ModemRig rig(options);
+  rig.type("ATDT twice.test:" + std::to_string(l.port) + "\r");
+  Peer peer = rig.answer(l);
+  ASSERT_TRUE(peer.fd);
+  rig.settle(&peer);
+  rig.pass_hold();
+  EXPECT_TRUE(rig.take().ends_with("\r\nCONNECT 2400\r\n"));
+
+  ModemRig refused(options);
+  refused.type("ATDT once.test:" + std::to_string(l.port) + "\r");
+  refused.pass_hold();  // the look-up may finish before or after the hold
+  ASSERT_TRUE(refused.run_until([&] { return refused.seen.find("BUSY") != std::string::npos; }));
+  EXPECT_TRUE(refused.take().ends_with("\r\r\nBUSY\r\n"));
 }
 
 // A look-up that takes for ever must not hold up the computer: it can type
