@@ -94,7 +94,6 @@ void initial_state(SessionState& s) {
   s.last_number.clear();
   s.call_start = "--";
   s.line = LineSettings{};
-  s.line.strip_count = 0;
 }
 
 constexpr std::string_view kReminder[12] = {

@@ -74,13 +74,20 @@ Next after_echo(SessionState& s, const std::string& text) {
   return chars_waiting(s) > 0 ? go(Step::ReceiveStep) : go(Step::LoopTop);
 }
 
+// The count of typed characters saturates instead of overflowing, however
+// long the user types without a carriage return.
+int count_typed(int column, int64_t more) {
+  constexpr int64_t kLimit = 1 << 30;
+  return static_cast<int>(std::clamp<int64_t>(column + more, -kLimit, kLimit));
+}
+
 void margin_alarm(SessionState& s, const std::string& text) {
   if (s.margin_width <= 0) return;
   if (text.find(kReturn) != std::string::npos) {
     s.typed_column = 0;
     return;
   }
-  s.typed_column += static_cast<int>(std::min<size_t>(text.size(), 32767));
+  s.typed_column = count_typed(s.typed_column, static_cast<int64_t>(text.size()));
   if (s.margin_width <= s.typed_column && s.typed_column < s.margin_width + 10) beep(s.dev);
 }
 
@@ -170,7 +177,7 @@ Next terminal_loop(SessionState& s) {
 Next key_step(SessionState& s, const std::string& key) {
   if (key.size() == 2 && key[0] == 0) return dispatch_command(s, static_cast<unsigned char>(key[1]));
   if (key.size() == 1 && key[0] == kBackspace) {
-    --s.typed_column;
+    s.typed_column = count_typed(s.typed_column, -1);
     if (s.line.echo) {
       erase_char(s);
       print_text(s, key);
