@@ -24,7 +24,7 @@ enum class Step {
   StartupStep4,
   StartupStep5,
   StartupStep8,
-  DefaultsRebuild,  // rebuild the defaults file, then step 5
+  DefaultsRebuild,  // rebuild the defaults file, then on to the key wait
 
   // Continuations of the recovery inside other steps. The part that owns one
   // catches around the step and carries on there; reaching the driver with

@@ -81,8 +81,8 @@ struct SessionState {
   // Set-defaults editor: the new defaults have been accepted by the line.
   bool editor_accepted = true;
 
-  // Start-up: step 4 has rebuilt the defaults file and step 9 has not run
-  // since; and whether the step 9 now running is that first one.
+  // Start-up: the defaults file has been rebuilt and the line not opened
+  // since; and whether the opening of the line now running is that first one.
   bool defaults_reinitialised = false;
   bool line_open_after_reinit = false;
 

@@ -63,7 +63,7 @@ void send_typed(SessionState& s, const std::string& text) {
   line_write(s.dev, text);
 }
 
-// Steps 8-10: split-screen typing, the send, then received characters.
+// After the echo: split-screen typing, the send, then received characters.
 Next after_echo(SessionState& s, const std::string& text) {
   if (s.split.on) {
     std::optional<std::string> line = split_key(s, text);
@@ -105,7 +105,7 @@ void collect(SessionState& s, char c) {
   }
 }
 
-// Steps 13-21 after stripping and capture, for the normal display.
+// A block after stripping and capture, shown by the normal display.
 void display_block(SessionState& s, std::string& block) {
   if (s.split.on) {
     screen_locate(s.dev, s.saved_row, s.saved_col);
@@ -137,7 +137,7 @@ void take_block(SessionState& s) {
   display_block(s, block);
 }
 
-// Steps 22-27: keys between blocks, more blocks, XON once the buffer is empty.
+// After a block: keys between blocks, more blocks, XON once the buffer is empty.
 Next after_block(SessionState& s) {
   if (!s.alt_entry_pending) {
     std::string key;

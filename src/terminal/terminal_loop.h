@@ -12,20 +12,20 @@ inline constexpr int kXoffThreshold = 128;  // free places in the receive buffer
 inline constexpr size_t kPrintRemainder = 220;
 
 // The terminal loop, one stretch at a time: each returns where it goes on.
-// From the top (step 1).
+// From the top.
 Next terminal_loop(SessionState& s);
-// A typed key (step 4).
+// A typed key.
 Next key_step(SessionState& s, const std::string& key);
-// A key text or key string: margin alarm, echo, send (step 6).
+// A key text or key string: margin alarm, echo, send.
 Next margin_step(SessionState& s, const std::string& text);
-// Received characters (step 11).
+// Received characters.
 Next receive_step(SessionState& s);
 
 // Prints the completed lines of the print buffer, and the rest when it has
 // grown past 220 characters; returns to its caller after a printer failure.
 void flush_printout(SessionState& s);
 
-// Shows a received block on the screen (step 19): DEL skipped, backspace
+// Shows a received block on the screen: DEL skipped, backspace
 // erases, escape sequences collected for the screen codes.
 void show_received(SessionState& s, const std::string& block);
 
