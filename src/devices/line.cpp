@@ -38,9 +38,16 @@ void raise_pending(Devices& dev) {
   raise_failure(dev, number);
 }
 
+// The program's own calls top the buffer up only once half of it is free: a
+// flood then costs one bulk read every few blocks instead of one per call, and
+// the full-buffer XOFF goes out once per refill rather than on every pass. The
+// background fill during waits still fills it to the brim.
+constexpr size_t kRefillBelow = kReceiveBufferSize / 2;
+
 // What the program's line calls do before they look at the buffer.
 void refresh(Devices& dev) {
   raise_pending(dev);
+  if (ring(dev).count > kRefillBelow) return;
   try {
     top_up(dev);
   } catch (const DeviceFailure& f) {

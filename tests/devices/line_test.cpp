@@ -112,7 +112,9 @@ TEST_F(LineTest, ABacklogLargerThanTheBufferIsNeverLost) {
   EXPECT_EQ(line_free(dev), 0);
   EXPECT_EQ(com1.undelivered(), 10000u - 4096u);
   std::string got = line_read(dev, 100);
-  EXPECT_EQ(line_free(dev), 0);  // topped up at once
+  EXPECT_EQ(line_free(dev), 100);  // refilled only once half of it is free
+  got += line_read(dev, 2000);
+  EXPECT_EQ(line_free(dev), 0);  // now topped up to the brim
   for (int blocks = 0; blocks < 100 && line_waiting(dev) > 0; ++blocks)
     got += line_read(dev, line_waiting(dev));
   EXPECT_EQ(got, bytes);

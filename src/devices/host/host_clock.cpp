@@ -71,8 +71,9 @@ void HostClock::wait(int64_t deadline_us, bool wake_on_input) {
 
 void HostClock::wait_for_input(int64_t deadline_us) { wait_for(deadline_us, true, true); }
 
-// One wait: draw what is pending, then poll the descriptors until the first of
-// the caller's deadline, the lone-ESC deadline and the line's own timer. The
+// One wait: draw what is pending (or note when the next frame is due), then
+// poll the descriptors until the first of the caller's deadline, the next
+// frame, the lone-ESC deadline and the line's own timer. The
 // terminal is watched only when the caller waits for keys, so a pause with keys
 // pending does not spin; the line is always serviced (its buffer fills in the
 // background) and stops being watched for input once its buffer is full.
@@ -83,13 +84,17 @@ void HostClock::wait_for(int64_t deadline_us, bool keys, bool line) {
   if (keys && hooks_.key_ready && hooks_.key_ready()) return;
   if (line && hooks_.line_ready && hooks_.line_ready()) return;
 
-  if (hooks_.present_now) hooks_.present_now();
+  // A frame drawn just now is not drawn again: the wait ends at the next
+  // frame's time instead, so a remote that sends in bursts slower than the
+  // program takes them in does not get a frame per burst.
+  int64_t frame = hooks_.present ? hooks_.present(now) : -1;
   std::vector<pollfd> fds;
   if (signal_fd_ >= 0) fds.push_back({signal_fd_, POLLIN, 0});
+  size_t key_slot = fds.size();
   if (wake_on_input && hooks_.key_fd >= 0) fds.push_back({hooks_.key_fd, POLLIN, 0});
   if (hooks_.line_fds) hooks_.line_fds(fds);
 
-  int64_t until = deadline_us;
+  int64_t until = earliest(deadline_us, frame);
   if (wake_on_input && hooks_.key_deadline) until = earliest(until, hooks_.key_deadline());
   if (hooks_.line_deadline) until = earliest(until, hooks_.line_deadline());
 
@@ -97,6 +102,9 @@ void HostClock::wait_for(int64_t deadline_us, bool keys, bool line) {
   int n = poll(fds.data(), fds.size(), poll_timeout_ms(until, now));
   if (n < 0 && errno != EINTR) return;
   if (signal_fd_ >= 0 && (fds[0].revents & POLLIN)) drain_signals();
+  if (key_slot < fds.size() && fds[key_slot].fd == hooks_.key_fd && fds[key_slot].revents &&
+      hooks_.key_readable)
+    hooks_.key_readable();
   if (hooks_.line_service) hooks_.line_service();
 }
 

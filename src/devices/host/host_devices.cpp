@@ -93,6 +93,7 @@ void HostDevices::wire_event_loop() {
   hooks.key_fd = keyboard_->fd();
   hooks.key_deadline = [this] { return keyboard_->escape_deadline_us(); };
   hooks.key_ready = [this] { return keyboard_->key_ready(); };
+  hooks.key_readable = [this] { keyboard_->input_signalled(); };
   hooks.line_ready = [this] {
     line_fill(dev_);
     return dev_.line.received.count > 0 || dev_.line.pending_failure != 0;
@@ -103,7 +104,6 @@ void HostDevices::wire_event_loop() {
   };
   hooks.line_service = [this] { line_service(dev_); };
   hooks.present = [this](int64_t now) { return presenter_->update(dev_.screen, now); };
-  hooks.present_now = [this] { presenter_->draw_now(dev_.screen); };
   hooks.resized = [this] { presenter_->resized(); };
   clock_->set_hooks(std::move(hooks));
 }

@@ -8,10 +8,18 @@
 
 namespace qv {
 
+// The terminal is looked at when the event loop saw it readable, or when a
+// poll interval has passed: a busy program polls on every pass, and a system
+// call per pass would cost more than the pass.
 std::string HostKeyboard::take_key() {
   int64_t now = clock_.now_us();
   expire_escape(decoder_, now);
-  if (!decoded_key_ready(decoder_) && !hung_up_) read_input(now);
+  bool due = input_signalled_ || now - last_read_us_ >= kPollIntervalUs;
+  if (!decoded_key_ready(decoder_) && !hung_up_ && due) {
+    input_signalled_ = false;
+    last_read_us_ = now;
+    read_input(now);
+  }
   return take_decoded_key(decoder_);
 }
 

@@ -17,6 +17,8 @@ namespace qv {
 class HostKeyboard : public KeyboardBackend {
  public:
   static constexpr size_t kReadSize = 4096;
+  // How often a busy program looks at the terminal for keys.
+  static constexpr int64_t kPollIntervalUs = 2000;
 
   HostKeyboard(int fd, Clock& clock) : fd_(fd), clock_(clock) {}
 
@@ -34,6 +36,8 @@ class HostKeyboard : public KeyboardBackend {
   // The terminal has gone (end of file, or it was hung up): stop watching fd;
   // keys decoded before still come.
   bool hung_up() const { return hung_up_; }
+  // The event loop saw the descriptor readable: the next take_key reads it.
+  void input_signalled() { input_signalled_ = true; }
 
  private:
   void read_input(int64_t now);
@@ -42,6 +46,8 @@ class HostKeyboard : public KeyboardBackend {
   Clock& clock_;
   KeyDecoder decoder_;
   bool hung_up_ = false;
+  bool input_signalled_ = true;
+  int64_t last_read_us_ = 0;
 };
 
 }  // namespace qv

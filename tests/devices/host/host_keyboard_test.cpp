@@ -40,6 +40,7 @@ TEST_F(HostKeyboardTest, DecodesWhatTheTerminalSends) {
   HostKeyboard keys(fds_[0], clock_);
   EXPECT_EQ(keys.take_key(), "");
   type("A\x1b[1;5H\x7f");
+  keys.input_signalled();
   EXPECT_EQ(keys.take_key(), "A");
   EXPECT_TRUE(keys.key_ready());
   EXPECT_EQ(keys.take_key(), X(119));
@@ -57,6 +58,21 @@ TEST_F(HostKeyboardTest, OneReadTakesAWholeBurst) {
   int n = 1;
   while (!keys.take_key().empty() && n < 4000) ++n;
   EXPECT_EQ(n, 3000);
+}
+
+// A busy program polls on every pass; the terminal is read when the event
+// loop saw it readable or once a poll interval has passed, not on every call.
+TEST_F(HostKeyboardTest, ABusyProgramLooksAtTheTerminalOncePerInterval) {
+  HostKeyboard keys(fds_[0], clock_);
+  EXPECT_EQ(keys.take_key(), "");
+  type("k");
+  EXPECT_EQ(keys.take_key(), "");
+  EXPECT_TRUE(input_waiting());
+  clock_.advance_us(HostKeyboard::kPollIntervalUs);
+  EXPECT_EQ(keys.take_key(), "k");
+  type("j");
+  keys.input_signalled();
+  EXPECT_EQ(keys.take_key(), "j");
 }
 
 TEST_F(HostKeyboardTest, LoneEscapeComesAfterItsDeadline) {
@@ -79,6 +95,7 @@ TEST_F(HostKeyboardTest, KeysBeforeAHangUpStillCome) {
   EXPECT_EQ(keys.take_key(), "a");
   EXPECT_EQ(keys.take_key(), "b");
   EXPECT_FALSE(keys.hung_up());
+  keys.input_signalled();
   EXPECT_EQ(keys.take_key(), "");
   EXPECT_TRUE(keys.hung_up());
   EXPECT_EQ(keys.take_key(), "");
