@@ -92,7 +92,13 @@ void apply_line_control(termios& t, uint8_t control, bool check_parity) {
     }
     if (check_parity) t.c_iflag |= INPCK;
   }
-  if ((control & lcr::kWordLengthMask) != 3) t.c_iflag |= ISTRIP;
+}
+
+// Shorter words are cut here rather than by the kernel's ISTRIP: any input
+// flag like it sends every byte through the line discipline's slow path, which
+// halves what a pty can carry.
+uint8_t received_data_mask(uint8_t control) {
+  return static_cast<uint8_t>(0xFF >> (3 - (control & lcr::kWordLengthMask)));
 }
 
 int open_failure_number(int err) {
@@ -195,6 +201,9 @@ size_t TermiosPort::read(uint8_t* out, size_t max) {
     ssize_t n = ::read(fd_, out, max);
     if (n > 0) {
       note_line_errors();
+      uint8_t mask = received_data_mask(control_);
+      if (mask != 0xFF)
+        for (ssize_t i = 0; i < n; ++i) out[i] &= mask;
       return static_cast<size_t>(n);
     }
     if (n < 0 && errno == EINTR) continue;

@@ -82,6 +82,8 @@ void make_raw(termios& t, const LineParams& params);
 // bits arrive with bit 7 clear, as from the UART. check_parity (the PE option)
 // turns on the kernel's parity checking.
 void apply_line_control(termios& t, uint8_t control, bool check_parity);
+// The bits of a received byte that a word of the control value's length holds.
+uint8_t received_data_mask(uint8_t control);
 
 // The failure an open() errno stands for.
 int open_failure_number(int err);

@@ -39,6 +39,10 @@ TEST(TermiosMapping, LineControlToTermios) {
       {0x05, CS6, true, false, false, false, true},    // 6N2
       {0x43, CS8, false, false, false, false, false},  // the break bit is not a format
   };
+  EXPECT_EQ(received_data_mask(0x00), 0x1F);
+  EXPECT_EQ(received_data_mask(0x01), 0x3F);
+  EXPECT_EQ(received_data_mask(0x1A), 0x7F);
+  EXPECT_EQ(received_data_mask(0x43), 0xFF);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "control 0x" << std::hex << int(c.control));
     termios t{};
@@ -50,7 +54,8 @@ TEST(TermiosMapping, LineControlToTermios) {
     EXPECT_EQ((t.c_cflag & PARENB) != 0, c.parity);
     EXPECT_EQ((t.c_cflag & PARODD) != 0, c.odd);
     EXPECT_EQ((t.c_cflag & CMSPAR) != 0, c.stick);
-    EXPECT_EQ((t.c_iflag & ISTRIP) != 0, c.strip);
+    EXPECT_EQ(t.c_iflag & ISTRIP, 0u);  // short words are cut by the port, not the kernel
+    EXPECT_EQ(received_data_mask(c.control) != 0xFF, c.strip);
     EXPECT_EQ(t.c_iflag & INPCK, 0u);
   }
   termios t{};
@@ -260,7 +265,6 @@ TEST_F(PtyPort, WordLengthAndParityTakeEffect) {
   port.open(params("COM1:1200,E,7,1"));
   termios t = port_termios(port);
   EXPECT_EQ(cfgetispeed(&t), B1200);
-  EXPECT_NE(t.c_iflag & ISTRIP, 0u);
   EXPECT_EQ(t.c_cflag & (PARODD | CSTOPB), 0u);
   remote_writes("\xC1");
   EXPECT_EQ(port_reads(port, 1), "A");  // seven bits
@@ -269,7 +273,6 @@ TEST_F(PtyPort, WordLengthAndParityTakeEffect) {
 
   port.set_line_control(0x0F);  // 8 bits, odd parity, 2 stop bits
   t = port_termios(port);
-  EXPECT_EQ(t.c_iflag & ISTRIP, 0u);
   EXPECT_NE(t.c_cflag & PARODD, 0u);
   EXPECT_NE(t.c_cflag & CSTOPB, 0u);
   termios peer{};

@@ -137,9 +137,6 @@ TEST_F(SocatPair, BytesBothWaysAndANewFormat) {
   EXPECT_EQ(port_reads(port, 13), "CONNECT 300\r\n");
 
   port.set_line_control(0x03);  // 8N1 for a transfer
-  termios t{};
-  ASSERT_EQ(tcgetattr(port.fd(), &t), 0);
-  EXPECT_EQ(t.c_iflag & ISTRIP, 0u);
   ASSERT_EQ(::write(peer_, "\x81\xFF", 2), 2);
   EXPECT_EQ(port_reads(port, 2), "\x81\xFF");
   port.set_line_control(0x1A);  // back to seven bits
