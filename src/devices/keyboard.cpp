@@ -1,5 +1,6 @@
 #include <string>
 
+#include "devices/control_chars.h"
 #include "devices/devices.h"
 #include "devices/keyboard_backend.h"
 
@@ -10,9 +11,6 @@ namespace {
 // The longest line read_line_input takes; further keys beep.
 constexpr size_t kMaxInputLine = 255;
 
-constexpr char kEnter = 13;
-constexpr char kBackspace = 8;
-constexpr char kEscape = 27;
 
 // A comma outside double quotes would split the answer in two; the line is
 // refused and asked for again.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "devices/control_chars.h"
 #include "devices/devices.h"
 #include "frame/places.h"
 #include "frame/session_state.h"
@@ -15,9 +16,6 @@ namespace qv {
 namespace {
 
 constexpr int kStatusWidth = 78;
-constexpr char kEnter = 13;
-constexpr char kBackspace = 8;
-constexpr char kEscape = 27;
 constexpr int kNulKeyScan = 3;
 
 std::string wait_for_key(SessionState& s) {

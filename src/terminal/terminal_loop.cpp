@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "devices/control_chars.h"
 #include "devices/devices.h"
 #include "frame/places.h"
 #include "frame/recover.h"
@@ -20,13 +21,8 @@ namespace qv {
 
 namespace {
 
-constexpr char kBackspace = 8;
-constexpr char kLineFeed = 10;
-constexpr char kReturn = 13;
-constexpr char kEscape = 27;
-constexpr char kDelete = 127;
-constexpr std::string_view kXon = "\x11";
-constexpr std::string_view kXoff = "\x13";
+constexpr std::string_view kXon{&kXonChar, 1};
+constexpr std::string_view kXoff{&kXoffChar, 1};
 // The final characters of an escape sequence, by their position 1-7.
 constexpr std::string_view kFinals = "fmJ\x0e]|[";
 constexpr int kKeepCollecting = 7;
