@@ -96,7 +96,10 @@ void HostPrinter::open(int device) {
 
 void HostPrinter::open_file(Job& j, int device) {
   std::string path = target_.empty() ? directory_ + "/" + file_name(device) : target_;
-  j.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  // Non-blocking, so that a FIFO nobody reads or a printer port that is off
+  // line times out as a command that stops reading does, rather than holding
+  // the program in open() or write() for ever.
+  j.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
   if (j.fd < 0) timed_out();
 }
 

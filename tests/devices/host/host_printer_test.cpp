@@ -1,6 +1,9 @@
 #include "devices/host/host_printer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -94,6 +97,25 @@ TEST(HostPrinter, ACommandThatStopsReadingTimesOutAndIsEndedOnClose) {
   EXPECT_EQ(write_until_failure(printer, 64u << 20), 24);
   printer.close(1);
   printer.wait_for_commands();  // returns: the command was ended, not left to run
+}
+
+// A target that is a pipe or a device (a FIFO another program reads, a
+// printer port) is kept from holding the program up: no reader, or a reader
+// that stops, is a time-out like a command that stops reading.
+TEST(HostPrinter, AFifoWithoutAReaderOrThatStopsReadingTimesOut) {
+  test::TempDir dir;
+  std::string fifo = dir.file("printer.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  HostPrinter unread(fifo, ".", 0);
+  EXPECT_EQ(failure_number([&] { unread.open(1); }), 24);
+
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  HostPrinter stalled(fifo, ".", 0);
+  stalled.open(1);
+  EXPECT_EQ(write_until_failure(stalled, 64u << 20), 24);
+  stalled.close(1);
+  ::close(reader);
 }
 
 }  // namespace
