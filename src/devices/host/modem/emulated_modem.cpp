@@ -247,7 +247,10 @@ void EmulatedModem::advance_call(int64_t now) {
   }
 }
 
+// A dial asked for in the same bytes as the character that abandoned it has
+// not started yet; it must not start afterwards.
 void EmulatedModem::hang_up() {
+  dial_request_.reset();
   connector_cancel(connector_);
   call_.reset();
   held_.clear();

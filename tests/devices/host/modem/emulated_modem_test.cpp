@@ -361,6 +361,23 @@ TEST(EmulatedModem, TypingDuringASlowLookUpAbandonsTheCall) {
   EXPECT_EQ(rig.take(), "");  // the forgotten look-up says nothing when it ends
 }
 
+// A character that comes in the same write as the dial command abandons the
+// call before it is made: the host is never called (a call made anyway would
+// stay up unseen, its words held for the next call).
+TEST(EmulatedModem, ACallAbandonedInTheDialingWriteIsNeverMade) {
+  ModemRig rig;
+  test::Listener l = listen_loopback();
+  std::string number = "=127.0.0.1:" + std::to_string(l.port);
+  rig.type("ATDT " + number + "\rx");
+  EXPECT_EQ(rig.take(), "ATDT " + number + "\r\r\nNO CARRIER\r\n");
+  rig.settle();
+  rig.pass_hold();
+  rig.settle();
+  EXPECT_FALSE(accept_now(l)) << "the abandoned call reached the host";
+  rig.type("AT\r");
+  EXPECT_EQ(rig.take(), "AT\r\r\nOK\r\n");
+}
+
 TEST(EmulatedModem, TelephoneNumbersNeedThePhoneBook) {
   test::Listener l = listen_loopback();
   std::string book = ::testing::TempDir() + "qv_modem_book_" + std::to_string(::getpid()) + ".txt";
