@@ -70,4 +70,4 @@ deps-bench:
 	@scripts/ensure-debs $(BENCH_DEBS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_FUZZ)
