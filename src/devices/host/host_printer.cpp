@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -96,11 +97,15 @@ void HostPrinter::open(int device) {
 
 void HostPrinter::open_file(Job& j, int device) {
   std::string path = target_.empty() ? directory_ + "/" + file_name(device) : target_;
-  // Non-blocking, so that a FIFO nobody reads or a printer port that is off
-  // line times out as a command that stops reading does, rather than holding
-  // the program in open() or write() for ever.
+  // A FIFO stays non-blocking, so that one nobody reads (open fails) or whose
+  // reader stops times out as a command that stops reading does, instead of
+  // holding the program for ever. Files and devices write as usual: a
+  // printer driver may offer no poll() for the wait on a busy port.
   j.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
   if (j.fd < 0) timed_out();
+  struct stat st {};
+  if (::fstat(j.fd, &st) == 0 && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode))
+    ::fcntl(j.fd, F_SETFL, ::fcntl(j.fd, F_GETFL) & ~O_NONBLOCK);
 }
 
 void HostPrinter::start_command(Job& j) {

@@ -99,9 +99,9 @@ TEST(HostPrinter, ACommandThatStopsReadingTimesOutAndIsEndedOnClose) {
   printer.wait_for_commands();  // returns: the command was ended, not left to run
 }
 
-// A target that is a pipe or a device (a FIFO another program reads, a
-// printer port) is kept from holding the program up: no reader, or a reader
-// that stops, is a time-out like a command that stops reading.
+// A target that is a FIFO (another program reads the printout) never holds
+// the program up: no reader, or a reader that stops, is a time-out like a
+// command that stops reading.
 TEST(HostPrinter, AFifoWithoutAReaderOrThatStopsReadingTimesOut) {
   test::TempDir dir;
   std::string fifo = dir.file("printer.fifo");
