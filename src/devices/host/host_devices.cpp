@@ -55,7 +55,12 @@ HostDevices::HostDevices(const HostOptions& options, int in_fd, int out_fd)
 }
 
 HostDevices::~HostDevices() {
-  file_close_all(dev_);
+  // The program has ended; a file that fails to close now has nobody left
+  // to tell, and a throw from here would abort before the terminal is back.
+  try {
+    file_close_all(dev_);
+  } catch (const DeviceError&) {
+  }
   for (auto& [name, backend] : ports_) backend->close();
 }
 
