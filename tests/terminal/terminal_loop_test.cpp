@@ -168,6 +168,26 @@ TEST_F(TerminalLoopTest, XoffGoesOutWhileTheBufferIsNearlyFullAndOneXonAfter) {
   EXPECT_GT(std::count(com1.sent().begin(), com1.sent().end(), '\x13'), 1);  // the flood: every pass
 }
 
+// The remote has been stopped and the block that empties the buffer is read
+// in the same pass as a typed key: nothing more will arrive until XON goes
+// out, so the loop must not wait for received text before sending it.
+TEST_F(TerminalLoopTest, AKeyTypedAsTheLastBlockIsTakenStillGetsTheXonOut) {
+  com1.deliver(std::string(4000, 'x'));
+  Next next = go(Step::ReceiveStep);
+  auto waiting = [&] { return 4096 - line_free(dev) + static_cast<int>(com1.undelivered()); };
+  for (int passes = 0; passes < 100 && waiting() > 255; ++passes) next = run_step(s, next);
+  ASSERT_EQ(next.step, Step::ReceiveStep);
+  ASSERT_TRUE(s.xoff_sent);
+  keys.type("k");
+  next = run_step(s, next);  // the last block, then the key between blocks
+  ASSERT_EQ(next.step, Step::KeyStep);
+  ASSERT_EQ(waiting(), 0);
+  settle(next);
+  EXPECT_FALSE(s.xoff_sent);
+  const std::string& sent = com1.sent();
+  EXPECT_EQ(sent.substr(sent.find('k')), "k" + kXon);
+}
+
 TEST_F(TerminalLoopTest, PrintoutWritesLinesAndALongRemainder) {
   printout_on();
   receive(std::string(220, 'a'));
