@@ -27,9 +27,12 @@ constexpr std::string_view kXoff{&kXoffChar, 1};
 constexpr std::string_view kFinals = "fmJ\x0e]|[";
 constexpr int kKeepCollecting = 7;
 
+// Asked also when the port has closed itself: what it received before it
+// went away is still shown, and the failure it left is raised (and told)
+// here rather than waking every idle for ever.
 int chars_waiting(SessionState& s) {
   PlaceScope at(s.dev, place::kLoopReceive);
-  return line_is_open(s.dev) ? line_waiting(s.dev) : 0;
+  return line_waiting(s.dev);
 }
 
 void send_flow(SessionState& s, std::string_view code) {

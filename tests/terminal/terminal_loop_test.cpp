@@ -4,6 +4,7 @@
 #include <string>
 
 #include "devices/devices.h"
+#include "devices/line_pump.h"
 #include "frame/spine_fixture.h"
 #include "terminal/prompt.h"
 #include "terminal/terminal_loop.h"
@@ -219,6 +220,23 @@ TEST_F(TerminalLoopTest, ALineThatIsNotOpenTakesNoKeysAndSaysSoOnce) {
   EXPECT_EQ(com1.sent(), "");
   EXPECT_EQ(row(2), "<<LINE NOT OPEN>>");
   EXPECT_EQ(cell(2, 1).fg, s.highlight);
+}
+
+// The far end hangs up while the program waits: what came before is still
+// shown, the failure is told once, and nothing is left for the idle to wake
+// up for again and again.
+TEST_F(TerminalLoopTest, ALineThatWentAwayShowsWhatCameAndTellsOnce) {
+  com1.deliver("bye\r");
+  line_fill(dev);
+  com1.fail_next_read(57, true);
+  line_fill(dev);  // the background fill meets the hang-up
+  ASSERT_FALSE(line_is_open(dev));
+  EXPECT_EQ(settle(go(Step::LoopTop)).step, Step::Idle);
+  EXPECT_EQ(row(2), "<<>>bye");
+  EXPECT_EQ(dev.line.received.count, 0u);
+  EXPECT_EQ(dev.line.pending_failure, 0);
+  type_and_run("ab");
+  EXPECT_EQ(row(3).substr(0, 17), "<<LINE NOT OPEN>>");
 }
 
 TEST_F(TerminalLoopTest, ExtendedKeysGoToTheCommandsNotTheLine) {
