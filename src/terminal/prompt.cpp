@@ -18,9 +18,12 @@ namespace {
 constexpr int kStatusWidth = 78;
 constexpr int kNulKeyScan = 3;
 
-// One key as poll_key gives it. The wait is the keyboard's own: bytes the
-// remote sends meanwhile stay in the receive buffer and do not wake it.
+// One key as poll_key gives it (which also drops a scan code an earlier
+// wait_key still owes). The wait is the keyboard's own: bytes the remote
+// sends meanwhile stay in the receive buffer and do not wake it.
 std::string wait_for_key(SessionState& s) {
+  std::string key = poll_key(s.dev);
+  if (!key.empty()) return key;
   char c = static_cast<char>(wait_key(s.dev));
   if (c != 0) return std::string(1, c);
   return std::string{c, static_cast<char>(wait_key(s.dev))};

@@ -53,6 +53,13 @@ TEST_F(PromptTest, AReplyWaitsForItsKeyWithoutSpinningWhileTheRemoteTalks) {
   EXPECT_EQ(com1.undelivered(), std::string_view("chatter from the remote").size());
 }
 
+TEST_F(PromptTest, AScanCodeStillOwedByWaitKeyIsNotTakenAsTyped) {
+  keys.extended(59).type("a").enter();
+  ASSERT_EQ(wait_key(dev), 0);  // F1's scan code, 59 (";"), is left owing
+  read_reply(s, 5);
+  EXPECT_EQ(s.reply, "a");
+}
+
 TEST_F(PromptTest, AnExtendedKeyBeepsAndLeavesTheReply) {
   keys.type("x").extended(72).extended(59).enter();
   read_reply(s, 5);
