@@ -41,6 +41,14 @@ constexpr std::string_view kOptions[] = {
 constexpr size_t kPortNameLength = 5;
 constexpr size_t kParametersShown = 10;
 
+// Where the parameters begin: after the port name, which is five characters
+// except for a port named by its device path ("/dev/ttyUSB0:").
+size_t parameters_start(const SessionState& s) {
+  const std::string& text = s.line.param_string;
+  bool named = s.comm_port.size() > kPortNameLength && text.starts_with(s.comm_port);
+  return named ? s.comm_port.size() : kPortNameLength;
+}
+
 void put_line(SessionState& s, std::string_view text) {
   screen_put(s.dev, text);
   screen_put(s.dev, "\r");
@@ -149,8 +157,9 @@ Next comm_parameters_menu(SessionState& s) {
 void show_line_settings(SessionState& s) {
   const LineSettings& l = s.line;
   set_reversed_colours(s);
-  if (l.param_string.size() > kPortNameLength) {
-    screen_put(s.dev, std::string_view(l.param_string).substr(kPortNameLength, kParametersShown));
+  size_t start = parameters_start(s);
+  if (l.param_string.size() > start) {
+    screen_put(s.dev, std::string_view(l.param_string).substr(start, kParametersShown));
   }
   set_normal_colours(s);
   put_line(s, "");

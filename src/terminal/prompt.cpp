@@ -18,12 +18,15 @@ namespace {
 constexpr int kStatusWidth = 78;
 constexpr int kNulKeyScan = 3;
 
+// One key as poll_key gives it (which also drops a scan code an earlier
+// wait_key still owes). The wait is the keyboard's own: bytes the remote
+// sends meanwhile stay in the receive buffer and do not wake it.
 std::string wait_for_key(SessionState& s) {
-  for (;;) {
-    std::string key = poll_key(s.dev);
-    if (!key.empty()) return key;
-    devices_idle(s.dev);
-  }
+  std::string key = poll_key(s.dev);
+  if (!key.empty()) return key;
+  char c = static_cast<char>(wait_key(s.dev));
+  if (c != 0) return std::string(1, c);
+  return std::string{c, static_cast<char>(wait_key(s.dev))};
 }
 
 // A control character shows as the letter 64 higher, bright.

@@ -27,9 +27,12 @@ constexpr std::string_view kXoff{&kXoffChar, 1};
 constexpr std::string_view kFinals = "fmJ\x0e]|[";
 constexpr int kKeepCollecting = 7;
 
+// Asked also when the port has closed itself: what it received before it
+// went away is still shown, and the failure it left is raised (and told)
+// here rather than waking every idle for ever.
 int chars_waiting(SessionState& s) {
   PlaceScope at(s.dev, place::kLoopReceive);
-  return line_is_open(s.dev) ? line_waiting(s.dev) : 0;
+  return line_waiting(s.dev);
 }
 
 void send_flow(SessionState& s, std::string_view code) {
@@ -59,6 +62,12 @@ void send_typed(SessionState& s, const std::string& text) {
   line_write(s.dev, text);
 }
 
+// Whether the receive step has work: characters waiting, or an XON owed. A
+// remote stopped by XOFF sends nothing more, so an XON still owed once the
+// buffer is empty (a key took the pass that emptied it, say) cannot wait
+// for received text to be sent.
+bool receive_due(SessionState& s) { return chars_waiting(s) > 0 || s.xoff_sent; }
+
 // After the echo: split-screen typing, the send, then received characters.
 Next after_echo(SessionState& s, const std::string& text) {
   if (s.split.on) {
@@ -67,7 +76,7 @@ Next after_echo(SessionState& s, const std::string& text) {
   } else {
     send_typed(s, text);
   }
-  return chars_waiting(s) > 0 ? go(Step::ReceiveStep) : go(Step::LoopTop);
+  return receive_due(s) ? go(Step::ReceiveStep) : go(Step::LoopTop);
 }
 
 // The count of typed characters saturates instead of overflowing, however
@@ -167,7 +176,7 @@ Next terminal_loop(SessionState& s) {
     key = poll_key(s.dev);
   }
   if (!key.empty()) return key_step(s, key);
-  return chars_waiting(s) > 0 ? go(Step::ReceiveStep) : go(Step::Idle);
+  return receive_due(s) ? go(Step::ReceiveStep) : go(Step::Idle);
 }
 
 Next key_step(SessionState& s, const std::string& key) {

@@ -248,6 +248,16 @@ TEST_F(ParametersMenu, StripPairsShowAsCodesInThreeColumns) {
             "Strip #2 - /255/000/\n\n");
 }
 
+// A port named by its device path: the parameters after the name are shown,
+// not the tail of the path.
+TEST_F(ParametersMenu, TheParametersOfAPortNamedByItsPathShowAfterTheName) {
+  s.comm_port = "/dev/ttyUSB0:";
+  build_param_string(s);
+  screen_clear(dev);
+  show_line_settings(s);
+  EXPECT_EQ(row(1), "300,E,7,1,");
+}
+
 TEST_F(ParametersMenu, AShortParameterStringShowsWhatThereIs) {
   const char* const cases[][2] = {
       {"COM1:", ""}, {"COM1:300", "300"}, {"COM2:1200,N,8,1", "1200,N,8,1"}, {"", ""}};

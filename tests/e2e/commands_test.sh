@@ -86,8 +86,9 @@ e2e_keys M-w
 e2e_wait_for "===SPECIFY WIDTH ALARM===" || e2e_fail "Alt-W asks nothing"
 e2e_wait_for "Current setting for right margin: 70" || e2e_fail "Alt-W shows no margin"
 e2e_keys 0 Enter
-e2e_keys C-End -l "after break"
-e2e_wait_file "$QV_WORK/far.out" "after break" 50 || e2e_fail "the terminal did not go on after the break"
+e2e_keys C-End
+e2e_keys -l "after break"
+e2e_wait_file "$QV_WORK/far.out" $'\x1c'"after break" 50 || e2e_fail "the terminal did not go on after the break"
 e2e_keys M-c
 row1_blank() { [ -z "$(e2e_row 1)" ] && [ -z "$(e2e_row 24)" ]; }
 wait_until row1_blank || e2e_fail "Alt-C did not clear the screen"

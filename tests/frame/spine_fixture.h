@@ -22,11 +22,15 @@
 namespace qv::test {
 
 // Virtual time that lets a test look at the screen whenever the program
-// waits (the key wait of start-up, the pause of the exit).
+// waits (the key wait of start-up, the pause of the exit, an idle terminal).
 struct WatchingClock : VirtualClock {
   void wait(int64_t deadline_us, bool wake_on_input) override {
     if (on_wait) on_wait();
     VirtualClock::wait(deadline_us, wake_on_input);
+  }
+  void wait_for_input(int64_t deadline_us) override {
+    if (on_wait) on_wait();
+    VirtualClock::wait_for_input(deadline_us);
   }
   std::function<void()> on_wait;
 };

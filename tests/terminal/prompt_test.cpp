@@ -39,6 +39,27 @@ TEST_F(PromptTest, ControlCharactersShowBrightAndTheSubstituteStoresAReturn) {
   EXPECT_EQ(sound.beeps(), 0);
 }
 
+// Received bytes wait in the buffer while the user answers: they must not
+// wake the editor again and again until the key comes.
+TEST_F(PromptTest, AReplyWaitsForItsKeyWithoutSpinningWhileTheRemoteTalks) {
+  com1.deliver("chatter from the remote");
+  keys.at_tick(clock.ticks() + 100).type("a").enter();
+  int waits = 0;
+  clock.on_wait = [&] {
+    if (++waits > 100) throw std::runtime_error("the editor spins while bytes wait");
+  };
+  EXPECT_NO_THROW(read_reply(s, 5));
+  EXPECT_EQ(s.reply, "a");
+  EXPECT_EQ(com1.undelivered(), std::string_view("chatter from the remote").size());
+}
+
+TEST_F(PromptTest, AScanCodeStillOwedByWaitKeyIsNotTakenAsTyped) {
+  keys.extended(59).type("a").enter();
+  ASSERT_EQ(wait_key(dev), 0);  // F1's scan code, 59 (";"), is left owing
+  read_reply(s, 5);
+  EXPECT_EQ(s.reply, "a");
+}
+
 TEST_F(PromptTest, AnExtendedKeyBeepsAndLeavesTheReply) {
   keys.type("x").extended(72).extended(59).enter();
   read_reply(s, 5);

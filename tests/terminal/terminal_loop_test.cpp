@@ -4,6 +4,7 @@
 #include <string>
 
 #include "devices/devices.h"
+#include "devices/line_pump.h"
 #include "frame/spine_fixture.h"
 #include "terminal/prompt.h"
 #include "terminal/terminal_loop.h"
@@ -168,6 +169,26 @@ TEST_F(TerminalLoopTest, XoffGoesOutWhileTheBufferIsNearlyFullAndOneXonAfter) {
   EXPECT_GT(std::count(com1.sent().begin(), com1.sent().end(), '\x13'), 1);  // the flood: every pass
 }
 
+// The remote has been stopped and the block that empties the buffer is read
+// in the same pass as a typed key: nothing more will arrive until XON goes
+// out, so the loop must not wait for received text before sending it.
+TEST_F(TerminalLoopTest, AKeyTypedAsTheLastBlockIsTakenStillGetsTheXonOut) {
+  com1.deliver(std::string(4000, 'x'));
+  Next next = go(Step::ReceiveStep);
+  auto waiting = [&] { return 4096 - line_free(dev) + static_cast<int>(com1.undelivered()); };
+  for (int passes = 0; passes < 100 && waiting() > 255; ++passes) next = run_step(s, next);
+  ASSERT_EQ(next.step, Step::ReceiveStep);
+  ASSERT_TRUE(s.xoff_sent);
+  keys.type("k");
+  next = run_step(s, next);  // the last block, then the key between blocks
+  ASSERT_EQ(next.step, Step::KeyStep);
+  ASSERT_EQ(waiting(), 0);
+  settle(next);
+  EXPECT_FALSE(s.xoff_sent);
+  const std::string& sent = com1.sent();
+  EXPECT_EQ(sent.substr(sent.find('k')), "k" + kXon);
+}
+
 TEST_F(TerminalLoopTest, PrintoutWritesLinesAndALongRemainder) {
   printout_on();
   receive(std::string(220, 'a'));
@@ -199,6 +220,23 @@ TEST_F(TerminalLoopTest, ALineThatIsNotOpenTakesNoKeysAndSaysSoOnce) {
   EXPECT_EQ(com1.sent(), "");
   EXPECT_EQ(row(2), "<<LINE NOT OPEN>>");
   EXPECT_EQ(cell(2, 1).fg, s.highlight);
+}
+
+// The far end hangs up while the program waits: what came before is still
+// shown, the failure is told once, and nothing is left for the idle to wake
+// up for again and again.
+TEST_F(TerminalLoopTest, ALineThatWentAwayShowsWhatCameAndTellsOnce) {
+  com1.deliver("bye\r");
+  line_fill(dev);
+  com1.fail_next_read(57, true);
+  line_fill(dev);  // the background fill meets the hang-up
+  ASSERT_FALSE(line_is_open(dev));
+  EXPECT_EQ(settle(go(Step::LoopTop)).step, Step::Idle);
+  EXPECT_EQ(row(2), "<<>>bye");
+  EXPECT_EQ(dev.line.received.count, 0u);
+  EXPECT_EQ(dev.line.pending_failure, 0);
+  type_and_run("ab");
+  EXPECT_EQ(row(3).substr(0, 17), "<<LINE NOT OPEN>>");
 }
 
 TEST_F(TerminalLoopTest, ExtendedKeysGoToTheCommandsNotTheLine) {
