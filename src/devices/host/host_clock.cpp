@@ -73,12 +73,11 @@ void HostClock::wait_for_input(int64_t deadline_us) { wait_for(deadline_us, true
 
 // One wait: draw what is pending (or note when the next frame is due), then
 // poll the descriptors until the first of the caller's deadline, the next
-// frame, the lone-ESC deadline and the line's own timer. The
-// terminal is watched only when the caller waits for keys, so a pause with keys
-// pending does not spin; the line is always serviced (its buffer fills in the
+// frame, the lone-ESC deadline and the line's own timer. The terminal is
+// watched only when the caller waits for keys, so a pause with keys pending
+// does not spin; the line is always serviced (its buffer fills in the
 // background) and stops being watched for input once its buffer is full.
 void HostClock::wait_for(int64_t deadline_us, bool keys, bool line) {
-  const bool wake_on_input = keys;
   int64_t now = now_us();
   if (deadline_us >= 0 && now >= deadline_us) return;
   if (keys && hooks_.key_ready && hooks_.key_ready()) return;
@@ -90,21 +89,20 @@ void HostClock::wait_for(int64_t deadline_us, bool keys, bool line) {
   int64_t frame = hooks_.present ? hooks_.present(now) : -1;
   std::vector<pollfd> fds;
   if (signal_fd_ >= 0) fds.push_back({signal_fd_, POLLIN, 0});
-  size_t key_slot = fds.size();
-  if (wake_on_input && hooks_.key_fd >= 0) fds.push_back({hooks_.key_fd, POLLIN, 0});
+  const bool watch_keys = keys && hooks_.key_fd >= 0;
+  const size_t key_slot = fds.size();
+  if (watch_keys) fds.push_back({hooks_.key_fd, POLLIN, 0});
   if (hooks_.line_fds) hooks_.line_fds(fds);
 
   int64_t until = earliest(deadline_us, frame);
-  if (wake_on_input && hooks_.key_deadline) until = earliest(until, hooks_.key_deadline());
+  if (keys && hooks_.key_deadline) until = earliest(until, hooks_.key_deadline());
   if (hooks_.line_deadline) until = earliest(until, hooks_.line_deadline());
 
   ++wakeups_;
   int n = poll(fds.data(), fds.size(), poll_timeout_ms(until, now));
   if (n < 0 && errno != EINTR) return;
   if (signal_fd_ >= 0 && (fds[0].revents & POLLIN)) drain_signals();
-  if (key_slot < fds.size() && fds[key_slot].fd == hooks_.key_fd && fds[key_slot].revents &&
-      hooks_.key_readable)
-    hooks_.key_readable();
+  if (watch_keys && fds[key_slot].revents && hooks_.key_readable) hooks_.key_readable();
   if (hooks_.line_service) hooks_.line_service();
 }
 
