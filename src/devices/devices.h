@@ -80,6 +80,9 @@ void screen_mode(Devices& dev, int mode, int colour, int write_page, int show_pa
 std::string poll_key(Devices& dev);
 // Waits for one key; an extended key gives 0 now and its scan code next time.
 int wait_key(Devices& dev);
+// Waits for one key and gives it whole, as poll_key does; a scan code an
+// earlier wait_key still owes is dropped, so it cannot pass for a typed key.
+std::string wait_for_key(Devices& dev);
 // "? ", a typed line with the screen's editing, "?Redo from start" on a comma
 // outside quotes, then a new row.
 std::string read_line_input(Devices& dev);

@@ -38,11 +38,9 @@ void erase_typed(Devices& dev, std::string& line, size_t count) {
 std::string edit_line(Devices& dev) {
   std::string line;
   for (;;) {
-    int c = wait_key(dev);
-    if (c == 0) {
-      wait_key(dev);
-      continue;
-    }
+    std::string key = wait_for_key(dev);
+    if (key.size() != 1) continue;
+    int c = static_cast<unsigned char>(key[0]);
     if (c == kEnter) return line;
     if (c == kBackspace || c == kEscape) {
       erase_typed(dev, line, c == kBackspace ? 1 : line.size());
@@ -67,21 +65,27 @@ std::string poll_key(Devices& dev) {
   return dev.keyboard->take_key();
 }
 
+std::string wait_for_key(Devices& dev) {
+  dev.keys.pending_scan = -1;
+  for (;;) {
+    std::string key = dev.keyboard->take_key();
+    if (!key.empty()) return key;
+    dev.clock->wait(-1, true);
+  }
+}
+
 int wait_key(Devices& dev) {
   if (dev.keys.pending_scan >= 0) {
     int scan = dev.keys.pending_scan;
     dev.keys.pending_scan = -1;
     return scan;
   }
-  for (;;) {
-    std::string key = dev.keyboard->take_key();
-    if (key.size() == 2) {
-      dev.keys.pending_scan = static_cast<unsigned char>(key[1]);
-      return 0;
-    }
-    if (key.size() == 1) return static_cast<unsigned char>(key[0]);
-    dev.clock->wait(-1, true);
+  std::string key = wait_for_key(dev);
+  if (key.size() == 2) {
+    dev.keys.pending_scan = static_cast<unsigned char>(key[1]);
+    return 0;
   }
+  return static_cast<unsigned char>(key[0]);
 }
 
 std::string read_line_input(Devices& dev) {

@@ -172,7 +172,7 @@ Next drive_trouble(SessionState& s, const DeviceError& e) {
   beep(s.dev);
   line(s, "*** Can't read/write file in the default drive.");
   line(s, "Correct and hit any key to resume..");
-  if (wait_key(s.dev) == 0) wait_key(s.dev);  // an extended key gives its scan code too
+  wait_for_key(s.dev);
   if (is_startup_defaults_place(e.place)) return go(Step::StartupStep3);
   screen_clear(s.dev);
   return go(Step::StartupStep8);

@@ -41,12 +41,11 @@ void proceed(SessionState& s) {
   put_line(s, kProceed);
 }
 
-// One whole key from wait_key: an extended key's scan code is taken too, so
+// One whole key: an extended key counts as 0 and its scan code goes with it, so
 // that it cannot come back later as a typed character.
 int wait_one_key(SessionState& s) {
-  int c = wait_key(s.dev);
-  if (c == 0) wait_key(s.dev);
-  return c;
+  std::string key = wait_for_key(s.dev);
+  return key.size() == 2 ? 0 : static_cast<unsigned char>(key[0]);
 }
 
 // ---- Key texts for the margin step ------------------------------------------

@@ -18,17 +18,6 @@ namespace {
 constexpr int kStatusWidth = 78;
 constexpr int kNulKeyScan = 3;
 
-// One key as poll_key gives it (which also drops a scan code an earlier
-// wait_key still owes). The wait is the keyboard's own: bytes the remote
-// sends meanwhile stay in the receive buffer and do not wake it.
-std::string wait_for_key(SessionState& s) {
-  std::string key = poll_key(s.dev);
-  if (!key.empty()) return key;
-  char c = static_cast<char>(wait_key(s.dev));
-  if (c != 0) return std::string(1, c);
-  return std::string{c, static_cast<char>(wait_key(s.dev))};
-}
-
 // A control character shows as the letter 64 higher, bright.
 void show_reply_char(SessionState& s, unsigned char c) {
   if (c >= 32 || c == kEscape) {
@@ -57,7 +46,7 @@ void read_reply(SessionState& s, int limit) {
 
 void continue_reply(SessionState& s) {
   for (;;) {
-    std::string key = wait_for_key(s);
+    std::string key = wait_for_key(s.dev);
     if (key == std::string(1, kEnter)) return;
     if (key == std::string(1, kBackspace)) {
       if (s.reply.empty()) {

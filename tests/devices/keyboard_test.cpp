@@ -58,6 +58,14 @@ TEST_F(KeyboardTest, PollKeyDropsTheScanCodeWaitKeyStillOwes) {
   EXPECT_EQ(poll_key(dev_), "");
 }
 
+TEST_F(KeyboardTest, WaitForKeyGivesAWholeKeyAndDropsAnOwedScanCode) {
+  keys_.extended(59).at_tick(50).extended(68).type("y");
+  EXPECT_EQ(wait_key(dev_), 0);
+  EXPECT_EQ(wait_for_key(dev_), std::string("\0D", 2));
+  EXPECT_EQ(clock_.now_us(), ticks_to_us(50));
+  EXPECT_EQ(wait_for_key(dev_), "y");
+}
+
 TEST_F(KeyboardTest, ReadLineInputShowsPromptAndLineThenMovesOn) {
   screen_locate(dev_, 3, 1);
   keys_.at_tick(10).type("HELLO there").at_tick(50).enter();
