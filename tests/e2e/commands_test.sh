@@ -11,20 +11,7 @@ e2e_init "$1"
 
 pane_format() { tmux -L "$QV_SOCK" display-message -p -t qv "$1"; }
 
-# wait_until CMD...: polls CMD until it succeeds (bounded: 100 times 0.1 s).
-wait_until() {
-  local tries=100
-  while [ "$tries" -gt 0 ]; do
-    "$@" && return 0
-    tries=$((tries - 1))
-    sleep 0.1
-  done
-  return 1
-}
-
-socat pty,raw,echo=0,link="$QV_WORK/com1" pty,raw,echo=0,link="$QV_WORK/far" 2>/dev/null &
-e2e_track $!
-wait_until test -e "$QV_WORK/com1" -a -e "$QV_WORK/far" || e2e_fail "socat made no pty pair"
+e2e_pty_pair "$QV_WORK/com1" "$QV_WORK/far" || e2e_fail "socat made no pty pair"
 cat "$QV_WORK/far" > "$QV_WORK/far.out" &
 e2e_track $!
 
@@ -91,7 +78,7 @@ e2e_keys -l "after break"
 e2e_wait_file "$QV_WORK/far.out" $'\x1c'"after break" 50 || e2e_fail "the terminal did not go on after the break"
 e2e_keys M-c
 row1_blank() { [ -z "$(e2e_row 1)" ] && [ -z "$(e2e_row 24)" ]; }
-wait_until row1_blank || e2e_fail "Alt-C did not clear the screen"
+e2e_wait_until row1_blank || e2e_fail "Alt-C did not clear the screen"
 e2e_row 25 | grep -qF "^PrtSc=prnt  Alt- T=tran" || e2e_fail "no help line after Alt-C"
 
 # Alt-P, 4: 1200,N,8,1 shown, and the port runs at 1200 baud.
@@ -117,7 +104,7 @@ e2e_keys M-x
 e2e_wait_for "Do you want to do this (y/n)?" || e2e_fail "Alt-X asks nothing the second time"
 e2e_keys y
 e2e_wait_for "(returning to DOS)" || e2e_fail "y shows no (returning to DOS)"
-wait_until test -s "$QV_WORK/after" || e2e_fail "the program did not end"
+e2e_wait_until test -s "$QV_WORK/after" || e2e_fail "the program did not end"
 [ "$(cat "$QV_WORK/status")" = 0 ] || e2e_fail "exit status $(cat "$QV_WORK/status"), want 0"
 diff "$QV_WORK/before" "$QV_WORK/after" >&2 || e2e_fail "tty modes not restored"
 [ "$(pane_format '#{alternate_on}')" = 0 ] || e2e_fail "still on the alternate screen"

@@ -35,15 +35,28 @@ e2e_screen_escapes() { tmux -L "$QV_SOCK" capture-pane -p -e -t qv; }
 e2e_row() { e2e_screen | sed -n "${1}p"; }
 e2e_keys() { tmux -L "$QV_SOCK" send-keys -t qv "$@"; }
 
-# e2e_wait_for TEXT [TRIES]: polls the pane until TEXT appears (bounded: TRIES
-# times 0.1 s, default 100).
-e2e_wait_for() {
-  local tries=${2:-100}
+# e2e_poll TRIES CMD...: runs CMD until it succeeds, at most TRIES times 0.1 s.
+e2e_poll() {
+  local tries=$1
+  shift
   while [ "$tries" -gt 0 ]; do
-    e2e_screen | grep -qF -- "$1" && return 0
+    "$@" && return 0
     tries=$((tries - 1))
     sleep 0.1
   done
+  return 1
+}
+
+# e2e_wait_until CMD...: polls CMD until it succeeds (100 times 0.1 s).
+e2e_wait_until() { e2e_poll 100 "$@"; }
+
+e2e_screen_has() { e2e_screen | grep -qF -- "$1"; }
+e2e_file_has() { [ -f "$1" ] && grep -qF -- "$2" "$1"; }
+
+# e2e_wait_for TEXT [TRIES]: polls the pane until TEXT appears (default 100
+# times 0.1 s).
+e2e_wait_for() {
+  e2e_poll "${2:-100}" e2e_screen_has "$1" && return 0
   echo "timed out waiting for: $1" >&2
   e2e_screen >&2
   return 1
@@ -51,14 +64,16 @@ e2e_wait_for() {
 
 # e2e_wait_file FILE TEXT [TRIES]: polls until FILE holds TEXT.
 e2e_wait_file() {
-  local tries=${3:-100}
-  while [ "$tries" -gt 0 ]; do
-    [ -f "$1" ] && grep -qF -- "$2" "$1" && return 0
-    tries=$((tries - 1))
-    sleep 0.1
-  done
+  e2e_poll "${3:-100}" e2e_file_has "$1" "$2" && return 0
   echo "timed out waiting for '$2' in $1" >&2
   return 1
+}
+
+# e2e_pty_pair A B: a socat pty pair with its two ends linked at A and B.
+e2e_pty_pair() {
+  socat pty,raw,echo=0,link="$1" pty,raw,echo=0,link="$2" 2>/dev/null &
+  e2e_track $!
+  e2e_poll 50 test -e "$1" -a -e "$2"
 }
 
 e2e_fail() { echo "FAIL: $*" >&2; e2e_screen >&2; exit 1; }

@@ -12,16 +12,6 @@ card="$QV_TOOLS/test_card"
 
 pane_format() { tmux -L "$QV_SOCK" display-message -p -t qv "$1"; }
 
-# wait_until CMD...: polls CMD until it succeeds (bounded: 100 times 0.1 s).
-wait_until() {
-  local tries=100
-  while [ "$tries" -gt 0 ]; do
-    "$@" && return 0
-    tries=$((tries - 1))
-    sleep 0.1
-  done
-  return 1
-}
 
 screen_is_card() { e2e_screen | diff -q - "$QV_WORK/expected" >/dev/null; }
 cursor_flag_is() { [ "$(pane_format '#{cursor_flag}')" = "$1" ]; }
@@ -32,8 +22,8 @@ run_card() {
   tmux -L "$QV_SOCK" kill-session -t qv 2>/dev/null
   rm -f "$QV_WORK"/pid "$QV_WORK"/status "$QV_WORK"/before "$QV_WORK"/after
   e2e_start "stty -a > before; ulimit -c 0; TERM=$1 '$card' --pid-file pid; echo \$? > status; stty -a > after"
-  wait_until test -s "$QV_WORK/pid" || e2e_fail "the card did not start under TERM=$1"
-  wait_until screen_is_card ||
+  e2e_wait_until test -s "$QV_WORK/pid" || e2e_fail "the card did not start under TERM=$1"
+  e2e_wait_until screen_is_card ||
     { e2e_screen | diff - "$QV_WORK/expected" >&2; e2e_fail "the card's text differs under TERM=$1"; }
 }
 
@@ -46,7 +36,7 @@ check_colours() {
 # check_restored STATUS WHAT: the card has ended with STATUS and the terminal
 # is as it was: same tty modes, main screen, cursor shown.
 check_restored() {
-  wait_until test -s "$QV_WORK/after" || e2e_fail "$2: the card did not end"
+  e2e_wait_until test -s "$QV_WORK/after" || e2e_fail "$2: the card did not end"
   [ "$(cat "$QV_WORK/status")" = "$1" ] || e2e_fail "$2: status $(cat "$QV_WORK/status"), want $1"
   diff "$QV_WORK/before" "$QV_WORK/after" >&2 || e2e_fail "$2: tty modes not restored"
   [ "$(pane_format '#{alternate_on}')" = 0 ] || e2e_fail "$2: still on the alternate screen"
@@ -63,13 +53,13 @@ tmux -L "$QV_SOCK" resize-window -t qv -x 60 -y 20
 e2e_wait_for "needs a terminal of at least 80 x 25" || e2e_fail "no message for a small terminal"
 e2e_wait_for "This one is 60 x 20" || e2e_fail "the message does not give the size"
 tmux -L "$QV_SOCK" resize-window -t qv -x 80 -y 25
-wait_until screen_is_card || e2e_fail "the card did not come back after the resize"
+e2e_wait_until screen_is_card || e2e_fail "the card did not come back after the resize"
 
 e2e_keys r
 e2e_wait_for "Row one rewritten" || e2e_fail "row 1 not redrawn"
 e2e_screen | sed 1d | diff - <(sed 1d "$QV_WORK/expected") >&2 || e2e_fail "a partial redraw changed other rows"
 e2e_keys h
-wait_until cursor_flag_is 0 || e2e_fail "the cursor was not hidden"
+e2e_wait_until cursor_flag_is 0 || e2e_fail "the cursor was not hidden"
 e2e_keys q
 check_restored 0 "normal end"
 

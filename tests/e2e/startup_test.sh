@@ -6,14 +6,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 e2e_init "$1"
 
-socat pty,raw,echo=0,link="$QV_WORK/com1" pty,raw,echo=0,link="$QV_WORK/far" 2>/dev/null &
-e2e_track $!
-tries=50
-until [ -e "$QV_WORK/com1" ] && [ -e "$QV_WORK/far" ]; do
-  tries=$((tries - 1))
-  [ "$tries" -gt 0 ] || e2e_fail "socat made no pty pair"
-  sleep 0.1
-done
+e2e_pty_pair "$QV_WORK/com1" "$QV_WORK/far" || e2e_fail "socat made no pty pair"
 cat "$QV_WORK/far" > "$QV_WORK/far.out" &
 e2e_track $!
 
