@@ -91,6 +91,14 @@ void reopen(SessionState& s) {
   reopen_line(s);
 }
 
+// The line reopened with the parameters just chosen, and the summary of them.
+void reopen_and_show(SessionState& s, std::string_view heading) {
+  reopen(s);
+  put_line(s, "");
+  screen_put(s.dev, heading);
+  show_line_settings(s);
+}
+
 void choose_set(SessionState& s, const ParameterSet& set) {
   put_line(s, number_field(set.key - '0'));
   s.line.baud = set.baud;
@@ -99,19 +107,13 @@ void choose_set(SessionState& s, const ParameterSet& set) {
   s.line.stop_bits = set.stop_bits;
   screen_cursor(s.dev, true);
   build_param_string(s);
-  reopen(s);
-  put_line(s, "");
-  screen_put(s.dev, "New parameters are: ");
-  show_line_settings(s);
+  reopen_and_show(s, "New parameters are: ");
 }
 
 void choose_defaults(SessionState& s) {
   put_line(s, "F");
   reset_line_settings(s);
-  reopen(s);
-  put_line(s, "");
-  screen_put(s.dev, "Parameters reset to:");
-  show_line_settings(s);
+  reopen_and_show(s, "Parameters reset to:");
 }
 
 void keep_present(SessionState& s) {
