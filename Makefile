@@ -34,6 +34,7 @@ run: $(BUILD)/quorvin
 	cd run && ../$(BUILD)/quorvin $(ARGS)
 
 test: deps-test
+	scripts/check-layers
 	cmake -S . -B $(BUILD) -DQUORVIN_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "frame/spine_fixture.h"
+#include "support/program_rig.h"
 
 namespace qv {
 namespace {
@@ -26,16 +26,16 @@ std::string received_text(size_t bytes) {
 }
 
 void BM_ReceivePath(benchmark::State& state) {
-  test::Spine spine;
-  spine.start_terminal();
-  spine.s.line.strip_count = 2;
-  spine.s.line.strips[0] = {'\0', ""};
-  spine.s.line.strips[1] = {'\x7f', "."};
+  test::ProgramRig rig;
+  rig.start_terminal();
+  rig.s.line.strip_count = 2;
+  rig.s.line.strips[0] = {'\0', ""};
+  rig.s.line.strips[1] = {'\x7f', "."};
   const std::string text = received_text(10 << 20);
   for (auto _ : state) {
-    spine.com1.deliver(text);
-    Next next = spine.settle(go(Step::LoopTop), 1 << 30);
-    if (next.step != Step::Idle || spine.com1.undelivered() != 0) state.SkipWithError("the loop stopped early");
+    rig.com1.deliver(text);
+    Next next = rig.settle(go(Step::LoopTop), 1 << 30);
+    if (next.step != Step::Idle || rig.com1.undelivered() != 0) state.SkipWithError("the loop stopped early");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }

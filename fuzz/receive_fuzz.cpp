@@ -9,8 +9,8 @@
 
 #include "devices/devices.h"
 #include "devices/keyboard_backend.h"
-#include "frame/driver.h"
-#include "frame/session_state.h"
+#include "program/driver.h"
+#include "core/session_state.h"
 
 using namespace qv;
 

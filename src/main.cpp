@@ -8,7 +8,7 @@
 
 #include "devices/host/host_devices.h"
 #include "devices/host/host_options.h"
-#include "frame/driver.h"
+#include "program/driver.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
 #include "dialing/line_settings.h"
-#include "frame/places.h"
-#include "frame/session_state.h"
+#include "core/places.h"
+#include "core/session_state.h"
 #include "terminal/prompt.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 #include "dialing/dialer.h"
 
-#include "frame/session_state.h"
+#include "core/session_state.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "dialing/dialing_directory.h"
 
-#include "frame/session_state.h"
+#include "core/session_state.h"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
 #include "dialing/line_settings.h"
 
 #include "devices/devices.h"
-#include "frame/places.h"
-#include "frame/session_state.h"
+#include "core/places.h"
+#include "core/session_state.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "frame/defaults_editor.h"
 
-#include "frame/session_state.h"
+#include "core/session_state.h"
 
 namespace qv {
 

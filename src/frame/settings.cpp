@@ -2,18 +2,19 @@
 
 #include <algorithm>
 
+#include "core/channels.h"
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
-#include "frame/places.h"
-#include "frame/recover.h"
-#include "frame/session_state.h"
+#include "core/places.h"
+#include "core/recover.h"
+#include "core/session_state.h"
+#include "dialing/line_settings.h"
 #include "frame/settings_items.h"
 
 namespace qv {
 
 namespace {
 
-constexpr int kDefaultsChannel = 2;
 
 
 void to_upper(std::string& text) {

@@ -1,6 +1,6 @@
 #include "keys/key_directory.h"
 
-#include "frame/session_state.h"
+#include "core/session_state.h"
 
 namespace qv {
 

@@ -1,8 +1,9 @@
 #include "keys/key_file.h"
 
+#include "core/channels.h"
 #include "devices/devices.h"
-#include "frame/places.h"
-#include "frame/session_state.h"
+#include "core/places.h"
+#include "core/session_state.h"
 #include "frame/settings.h"
 
 namespace qv {

@@ -1,24 +1,17 @@
 #pragma once
 
-#include <array>
 #include <string>
 #include <string_view>
+
+#include "core/function_key_table.h"
 
 namespace qv {
 
 struct SessionState;
 
 inline constexpr std::string_view kKeyFile = "quorvin.key";
-inline constexpr int kFunctionKeys = 40;
 inline constexpr int kKeyTextWidth = 126;
 inline constexpr int kKeyRecords = 41;
-inline constexpr int kKeyFileChannel = 2;
-
-// F1-F10 are keys 1-10, Alt-F1-F10 11-20, Shift-F1-F10 21-30, Ctrl-F1-F10
-// 31-40; keys[0] is not used.
-struct FunctionKeyTable {
-  std::array<std::string, kFunctionKeys + 1> keys;
-};
 
 // One 128-byte record of the key file: the text blank-filled to 126
 // characters, then its length, low byte first.

@@ -3,15 +3,15 @@
 #include <array>
 #include <string>
 
+#include "core/channels.h"
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
 #include "dialing/comm_parameters_menu.h"
 #include "dialing/dialer.h"
 #include "dialing/dialing_directory.h"
 #include "frame/defaults_editor.h"
-#include "frame/places.h"
-#include "frame/session_state.h"
-#include "frame/startup.h"
+#include "core/places.h"
+#include "core/session_state.h"
 #include "keys/key_directory.h"
 #include "terminal/alt_keys.h"
 #include "terminal/command_summary.h"
@@ -149,7 +149,7 @@ Next exit_confirmation(SessionState& s, int) {
   screen_put(s.dev, "Do you want to do this (y/n)?");
   s.reply = std::string(1, static_cast<char>(wait_one_key(s)));
   upper_reply(s);
-  if (s.reply == "Y") return exit_program(s);
+  if (s.reply == "Y") return go(Step::ExitProgram);
   proceed(s);
   return go(Step::LoopTop);
 }

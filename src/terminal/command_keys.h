@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "frame/next.h"
+#include "core/next.h"
 
 namespace qv {
 

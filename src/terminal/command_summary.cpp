@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "devices/devices.h"
-#include "frame/session_state.h"
+#include "core/session_state.h"
 
 namespace qv {
 

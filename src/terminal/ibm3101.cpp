@@ -1,7 +1,7 @@
 #include "terminal/ibm3101.h"
 
 #include "devices/devices.h"
-#include "frame/session_state.h"
+#include "core/session_state.h"
 
 namespace qv {
 

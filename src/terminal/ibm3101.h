@@ -2,15 +2,11 @@
 
 #include <string_view>
 
-#include "frame/next.h"
+#include "core/next.h"
 
 namespace qv {
 
 struct SessionState;
-
-struct Ibm3101State {
-  bool on = false;
-};
 
 // Alt-I: IBM 3101 mode on or off.
 Next ibm3101_toggle(SessionState& s);

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "core/channels.h"
 #include "devices/control_chars.h"
 #include "devices/devices.h"
-#include "frame/places.h"
-#include "frame/session_state.h"
+#include "core/places.h"
+#include "core/session_state.h"
 #include "terminal/alt_keys.h"
 #include "transfer/capture.h"
 #include "transfer/transmit.h"

@@ -6,7 +6,6 @@ namespace qv {
 
 struct SessionState;
 
-inline constexpr int kPrintChannel = 3;
 inline constexpr std::string_view kHelpLine =
     "^PrtSc=prnt  Alt- T=tran R=recv V=view D=dial E=echo M=mesg X=exit <Home>=Help";
 

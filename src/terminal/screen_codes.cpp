@@ -1,6 +1,6 @@
 #include "terminal/screen_codes.h"
 
-#include "frame/session_state.h"
+#include "core/session_state.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 
 #include "devices/devices.h"
 #include "devices/line_backend.h"
-#include "frame/session_state.h"
+#include "core/session_state.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "terminal/split_screen.h"
 
-#include "frame/session_state.h"
+#include "core/session_state.h"
 
 namespace qv {
 

@@ -4,17 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "frame/next.h"
+#include "core/next.h"
 
 namespace qv {
 
 struct SessionState;
-
-struct SplitLine {
-  bool on = false;
-  std::string line;  // typed since the last Enter or Escape, not yet sent
-  int column = 1;    // where the next typed character shows on row 25
-};
 
 // Ctrl-Home: split-screen mode on or off.
 Next split_toggle(SessionState& s);

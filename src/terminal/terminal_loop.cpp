@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/channels.h"
 #include "devices/control_chars.h"
 #include "devices/devices.h"
-#include "frame/places.h"
-#include "frame/recover.h"
-#include "frame/session_state.h"
+#include "core/places.h"
+#include "core/recover.h"
+#include "core/session_state.h"
+#include "dialing/line_settings.h"
 #include "terminal/alt_keys.h"
 #include "terminal/command_keys.h"
 #include "terminal/ibm3101.h"

@@ -2,13 +2,11 @@
 
 #include <string_view>
 
-#include "frame/next.h"
+#include "core/next.h"
 
 namespace qv {
 
 struct SessionState;
-
-inline constexpr int kCaptureChannel = 2;
 
 // A received block, after stripping, into the capture file.
 void capture_write(SessionState& s, std::string_view block);

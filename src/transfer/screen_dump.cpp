@@ -1,6 +1,6 @@
 #include "transfer/screen_dump.h"
 
-#include "frame/session_state.h"
+#include "core/session_state.h"
 #include "terminal/prompt.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "frame/next.h"
+#include "core/next.h"
 
 namespace qv {
 

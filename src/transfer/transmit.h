@@ -1,12 +1,10 @@
 #pragma once
 
-#include "frame/next.h"
+#include "core/next.h"
 
 namespace qv {
 
 struct SessionState;
-
-inline constexpr int kTransmitChannel = 3;
 
 // Alt-T: starts sending a file, or ends the transmission in progress.
 Next transmit_command(SessionState& s);

@@ -1,6 +1,6 @@
 #include "transfer/view_delete.h"
 
-#include "frame/session_state.h"
+#include "core/session_state.h"
 
 namespace qv {
 

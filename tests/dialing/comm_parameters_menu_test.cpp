@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dialing/line_settings.h"
-#include "frame/spine_fixture.h"
+#include "support/program_rig.h"
 
 namespace qv {
 namespace {
@@ -64,7 +64,7 @@ Echo-N Mesg-N Strip-N Pace-N
  ^PrtSc=prnt  Alt- T=tran R=recv V=view D=dial E=echo M=mesg X=exit <Home>=Help
 )";
 
-class ParametersMenu : public ::testing::Test, public test::Spine {
+class ParametersMenu : public ::testing::Test, public test::ProgramRig {
  protected:
   void SetUp() override { start_terminal(); }
 

@@ -3,13 +3,13 @@
 #include "devices/devices.h"
 #include "dialing/line_settings.h"
 #include "frame/settings.h"
-#include "frame/spine_fixture.h"
+#include "support/program_rig.h"
 #include "support/device_failure.h"
 
 namespace qv {
 namespace {
 
-class LineSettingsTest : public ::testing::Test, public test::Spine {
+class LineSettingsTest : public ::testing::Test, public test::ProgramRig {
  protected:
   LineSettingsTest() {
     for (int n = 1; n <= kSettingCount; ++n) s.settings.entry[n] = builtin_setting(n);

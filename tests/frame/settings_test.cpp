@@ -4,13 +4,14 @@
 #include <string>
 
 #include "devices/devices.h"
-#include "frame/spine_fixture.h"
+#include "dialing/line_settings.h"
+#include "support/program_rig.h"
 #include "frame/settings.h"
 
 namespace qv {
 namespace {
 
-class SettingsTest : public ::testing::Test, public test::Spine {
+class SettingsTest : public ::testing::Test, public test::ProgramRig {
  protected:
   SettingsTest() {
     for (int n = 1; n <= kSettingCount; ++n) s.settings.entry[n] = builtin_setting(n);
@@ -27,7 +28,7 @@ TEST_F(SettingsTest, ASavedFileReadsBackToTheSamePairs) {
   Settings saved = s.settings;
   EXPECT_EQ(value(setting::kConnectPrompt), "SAY 'HI'");
 
-  test::Spine other;
+  test::ProgramRig other;
   other.disk.put("quorvin.def", disk.get("quorvin.def"));
   ASSERT_EQ(load_settings(other.s), LoadResult::Loaded);
   for (int n = 1; n <= kSettingCount; ++n) {

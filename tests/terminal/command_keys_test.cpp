@@ -1,10 +1,11 @@
+#include "core/channels.h"
 #include "terminal/command_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "frame/spine_fixture.h"
+#include "support/program_rig.h"
 #include "terminal/prompt.h"
 #include "transfer/transmit.h"
 
@@ -17,7 +18,7 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-class CommandKeys : public ::testing::Test, public test::Spine {
+class CommandKeys : public ::testing::Test, public test::ProgramRig {
  protected:
   void SetUp() override { start_terminal(); }
 
@@ -383,7 +384,7 @@ TEST_F(CommandKeys, ExitAnsweredWithAnythingButYGoesBackToTheTerminal) {
 
 TEST_F(CommandKeys, ExitAnsweredYEndsTheProgram) {
   for (const char* answer : {"y", "Y"}) {
-    test::Spine run;
+    test::ProgramRig run;
     run.start_terminal();
     std::string farewell;
     run.clock.on_wait = [&] {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frame/spine_fixture.h"
+#include "support/program_rig.h"
 #include "terminal/prompt.h"
 
 namespace qv {
@@ -40,7 +40,7 @@ left 24                               â”‚  Alt-X =  eXit to DOS                â
  ^PrtSc=prnt  Alt- T=tran R=recv V=view D=dial E=echo M=mesg X=exit <Home>=Help
 )";
 
-class CommandSummary : public ::testing::Test, public test::Spine {
+class CommandSummary : public ::testing::Test, public test::ProgramRig {
  protected:
   void SetUp() override {
     start_terminal();

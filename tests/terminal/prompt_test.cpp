@@ -3,14 +3,14 @@
 #include <string>
 
 #include "devices/devices.h"
-#include "frame/spine_fixture.h"
+#include "support/program_rig.h"
 #include "terminal/prompt.h"
 #include "terminal/terminal_loop.h"
 
 namespace qv {
 namespace {
 
-class PromptTest : public ::testing::Test, public test::Spine {
+class PromptTest : public ::testing::Test, public test::ProgramRig {
  protected:
   PromptTest() {
     start_terminal();

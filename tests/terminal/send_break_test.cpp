@@ -15,7 +15,7 @@
 
 #include "devices/host/termios_port.h"
 #include "dialing/line_settings.h"
-#include "frame/spine_fixture.h"
+#include "support/program_rig.h"
 
 extern char** environ;
 
@@ -26,7 +26,7 @@ constexpr int kCtrlEnd = 117;
 
 // ---- On the simulated line, in virtual time --------------------------------------
 
-class BreakOnSimulatedLine : public ::testing::Test, public test::Spine {
+class BreakOnSimulatedLine : public ::testing::Test, public test::ProgramRig {
  protected:
   void SetUp() override { start_terminal(); }
 };

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "core/channels.h"
 #include "devices/devices.h"
 #include "devices/line_pump.h"
-#include "frame/spine_fixture.h"
+#include "support/program_rig.h"
 #include "terminal/prompt.h"
 #include "terminal/terminal_loop.h"
 
@@ -15,7 +16,7 @@ namespace {
 const std::string kXoff = "\x13";
 const std::string kXon = "\x11";
 
-class TerminalLoopTest : public ::testing::Test, public test::Spine {
+class TerminalLoopTest : public ::testing::Test, public test::ProgramRig {
  protected:
   TerminalLoopTest() { start_terminal(); }
 

@@ -1,12 +1,13 @@
-#include "frame/recover.h"
+#include "core/channels.h"
+#include "core/recover.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "devices/devices.h"
-#include "frame/places.h"
-#include "frame/spine_fixture.h"
+#include "core/places.h"
+#include "support/program_rig.h"
 #include "terminal/prompt.h"
 
 namespace qv {
@@ -61,7 +62,7 @@ const RuleCase kRuleCases[] = {
 
 TEST(Recover, TheFirstMatchingRuleDecidesWhereTheProgramGoesOn) {
   for (const RuleCase& c : kRuleCases) {
-    test::Spine run;
+    test::ProgramRig run;
     run.s.xmodem_receive = c.xmodem_receive;
     run.s.printout_on = c.printout_on;
     run.s.capture_active = c.capture_active;
@@ -73,7 +74,7 @@ TEST(Recover, TheFirstMatchingRuleDecidesWhereTheProgramGoesOn) {
   }
 }
 
-class RecoverTest : public ::testing::Test, public test::Spine {
+class RecoverTest : public ::testing::Test, public test::ProgramRig {
  protected:
   RecoverTest() {
     start_terminal();
@@ -272,7 +273,7 @@ TEST_F(RecoverTest, MessagesOfTheRulesForOtherDialogues) {
 }
 
 TEST(FileErrorText, NamesTheFileFailuresAndLeavesOthers) {
-  test::Spine run;
+  test::ProgramRig run;
   const std::pair<int, const char*> cases[] = {
       {52, "Not a valid file name."}, {64, "Not a valid file name."}, {67, "Not a valid file name."},
       {53, "File not found."},        {70, "Disk is write protected."}, {71, "Check disk drive."},

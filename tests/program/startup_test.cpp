@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "frame/places.h"
-#include "frame/spine_fixture.h"
-#include "frame/startup.h"
+#include "core/places.h"
+#include "support/program_rig.h"
+#include "program/startup.h"
 #include "keys/key_file.h"
 
 namespace qv {
@@ -95,7 +95,7 @@ std::string empty_key_file() {
   return file;
 }
 
-class StartupTest : public ::testing::Test, public test::Spine {
+class StartupTest : public ::testing::Test, public test::ProgramRig {
  protected:
   // The screen when start-up first waits (the key wait shows the notice).
   void watch_first_wait() {
@@ -189,7 +189,7 @@ TEST_F(StartupTest, ADamagedDefaultsFileIsAnnouncedAndRebuilt) {
       {"binary", std::string("\x00\xff\"\x1a\x01,,\r\n\"", 10)},
   };
   for (const auto& [what, contents] : cases) {
-    test::Spine run;
+    test::ProgramRig run;
     run.disk.put("quorvin.def", contents);
     std::string seen;
     run.clock.on_wait = [&] {
@@ -245,7 +245,7 @@ TEST_F(StartupTest, AKeyFileWithoutTheMarkerIsEmptiedAndGoodKeysLoad) {
   EXPECT_EQ(s.function_keys.keys[3], "LOGON\r");
   EXPECT_EQ(s.function_keys.keys[4], "");
 
-  test::Spine damaged;
+  test::ProgramRig damaged;
   damaged.disk.put("quorvin.key", "garbage" + file.substr(7, 1000));
   damaged.keys.type(" ");
   damaged.start();

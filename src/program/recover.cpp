@@ -1,4 +1,5 @@
-#include "frame/recover.h"
+#include "core/channels.h"
+#include "core/recover.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -6,9 +7,9 @@
 
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
-#include "frame/places.h"
-#include "frame/session_state.h"
-#include "frame/startup.h"
+#include "core/places.h"
+#include "core/session_state.h"
+#include "program/startup.h"
 #include "terminal/prompt.h"
 
 namespace qv {

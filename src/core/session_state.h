@@ -3,13 +3,11 @@
 #include <array>
 #include <string>
 
+#include "core/function_key_table.h"
+#include "core/line_record.h"
+#include "core/settings_table.h"
+#include "core/terminal_modes.h"
 #include "devices/devices.h"
-#include "dialing/line_settings.h"
-#include "frame/settings.h"
-#include "keys/key_file.h"
-#include "terminal/ibm3101.h"
-#include "terminal/screen_codes.h"
-#include "terminal/split_screen.h"
 
 namespace qv {
 

@@ -10,8 +10,8 @@
 
 #include "devices/cp437.h"
 #include "devices/devices.h"
-#include "frame/driver.h"
-#include "frame/session_state.h"
+#include "program/driver.h"
+#include "core/session_state.h"
 #include "support/fake_printer.h"
 #include "support/faulty_file_system.h"
 #include "support/recording_sound.h"
@@ -35,8 +35,8 @@ struct WatchingClock : VirtualClock {
   std::function<void()> on_wait;
 };
 
-struct Spine {
-  Spine() {
+struct ProgramRig {
+  ProgramRig() {
     dev.clock = &clock;
     dev.keyboard = &keys;
     dev.files = &disk;

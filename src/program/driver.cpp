@@ -1,9 +1,9 @@
-#include "frame/driver.h"
+#include "program/driver.h"
 
 #include "devices/devices.h"
-#include "frame/recover.h"
-#include "frame/session_state.h"
-#include "frame/startup.h"
+#include "core/recover.h"
+#include "core/session_state.h"
+#include "program/startup.h"
 #include "terminal/alt_keys.h"
 #include "terminal/terminal_loop.h"
 #include "transfer/capture.h"
@@ -31,12 +31,23 @@ Next dispatch(SessionState& s, const Next& next) {
     case Step::DefaultsRebuild: return startup_rebuild_defaults(s);
     case Step::ReceiveCommand: return receive_command(s);
     case Step::EndOfDump: return end_of_dump(s);
+    case Step::ExitProgram: return exit_program(s);
     case Step::Exit: return next;
-    default:
-      // A continuation inside a step that is not running (a failure that
-      // names the end of flush_printout outside it, say): the loop goes on.
-      return terminal_loop(s);
+    // A continuation inside a step that is not running (a failure that
+    // names the end of flush_printout outside it, say): the loop goes on.
+    case Step::EndOfFlush:
+    case Step::FreeSpace:
+    case Step::AfterFreeSpace:
+    case Step::AfterPrintWidth:
+    case Step::EditorDisplay:
+    case Step::RevisePrompt:
+    case Step::ReceiverWait:
+    case Step::ReceiverCancel:
+    case Step::AfterFileList:
+    case Step::SpecPrompt:
+    case Step::NextViewRow: return terminal_loop(s);
   }
+  return go(Step::LoopTop);  // not reached: every step is listed, and -Wswitch says when one is not
 }
 
 Next unhandled(SessionState& s, int number, int place) {

@@ -1,12 +1,13 @@
-#include "frame/startup.h"
+#include "program/startup.h"
 
 #include <string>
 #include <string_view>
 
+#include "core/channels.h"
 #include "devices/devices.h"
-#include "frame/places.h"
-#include "frame/recover.h"
-#include "frame/session_state.h"
+#include "core/places.h"
+#include "core/recover.h"
+#include "core/session_state.h"
 #include "frame/settings.h"
 #include "keys/key_file.h"
 #include "terminal/prompt.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int kKeyWaitTicks = 2000;
 constexpr int kSilent = 32767;
-constexpr int kDefaultsChannel = 2;
 
 std::string times(int n, int code) { return std::string(static_cast<size_t>(n), static_cast<char>(code)); }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "devices/device_error.h"
-#include "frame/next.h"
+#include "core/next.h"
 
 namespace qv {
 

@@ -44,7 +44,8 @@ enum class Step {
   ReceiveCommand,
   EndOfDump,
 
-  Exit,  // the program ends with `status`
+  ExitProgram,  // the farewell and every device closed, then Exit
+  Exit,         // the program ends with `status`
 };
 
 struct Next {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "frame/next.h"
+#include "core/next.h"
 
 namespace qv {
 

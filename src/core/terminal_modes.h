@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace qv {
+
+// The sequence kept while collecting is bounded: text after an escape
+// character is swallowed until a final character arrives, however long, but
+// only the escape character and the latest characters are kept.
+inline constexpr size_t kMaxSequence = 255;
+
+struct ScreenCodeState {
+  bool collecting = false;
+  std::string sequence;  // the escape character first
+  int bright = 0;        // 0 or 8
+  int blink = 0;         // 0 or 16
+  int reset_foreground = 7;
+  int reset_background = 0;
+};
+
+struct SplitLine {
+  bool on = false;
+  std::string line;  // typed since the last Enter or Escape, not yet sent
+  int column = 1;    // where the next typed character shows on row 25
+};
+
+struct Ibm3101State {
+  bool on = false;
+};
+
+}  // namespace qv
