@@ -45,8 +45,8 @@ constexpr size_t kParametersShown = 10;
 // except for a port named by its device path ("/dev/ttyUSB0:").
 size_t parameters_start(const SessionState& s) {
   const std::string& text = s.line.param_string;
-  bool named = s.comm_port.size() > kPortNameLength && text.starts_with(s.comm_port);
-  return named ? s.comm_port.size() : kPortNameLength;
+  bool named = s.work.comm_port.size() > kPortNameLength && text.starts_with(s.work.comm_port);
+  return named ? s.work.comm_port.size() : kPortNameLength;
 }
 
 void put_line(SessionState& s, std::string_view text) {

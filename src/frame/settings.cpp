@@ -23,10 +23,10 @@ void to_upper(std::string& text) {
   }
 }
 
-std::string& value(SessionState& s, int n) { return s.settings.entry[n].value; }
+std::string& value(Settings& s, int n) { return s.entry[n].value; }
 
 // A Y/N entry: "Y" in any case is on; anything else is stored back as "N".
-bool parse_switch(SessionState& s, int n) {
+bool parse_switch(Settings& s, int n) {
   to_upper(value(s, n));
   if (value(s, n) == "Y") return true;
   value(s, n) = "N";
@@ -35,7 +35,7 @@ bool parse_switch(SessionState& s, int n) {
 
 // A character code entry of a strip pair: 0 when out of 0-255 or not a
 // number, and then stored back as "0".
-int parse_code(SessionState& s, int n) {
+int parse_code(Settings& s, int n) {
   double number = numeric_value(value(s, n));
   int code = number < 0 || number > 255 ? 0 : whole_number(number);
   if (code > 255) code = 0;
@@ -46,7 +46,7 @@ int parse_code(SessionState& s, int n) {
 // Only the pairs with a strip character are kept, packed from slot 1 up in
 // the order of their entries, so that a gap (Strip #1 empty, Strip #2 set)
 // neither drops the later pair nor strips NULs.
-void parse_strips(SessionState& s, LineSettings& line) {
+void parse_strips(Settings& s, LineSettings& line) {
   const int strip_entries[] = {setting::kStrip1, setting::kStrip2, setting::kStrip3};
   int strip_codes[3];
   for (int i = 0; i < 3; ++i) strip_codes[i] = parse_code(s, strip_entries[i]);
@@ -61,8 +61,7 @@ void parse_strips(SessionState& s, LineSettings& line) {
   }
 }
 
-void parse_line_defaults(SessionState& s) {
-  LineSettings& line = s.line_default;
+void parse_line_defaults(Settings& s, LineSettings& line) {
   line.baud = value(s, setting::kBaud);
   line.parity = value(s, setting::kParity);
   line.data_bits = value(s, setting::kDataBits);
@@ -74,41 +73,29 @@ void parse_line_defaults(SessionState& s) {
   line.pacing_option = pacing.empty() ? "" : "=P" + pacing;
 }
 
-// The printer's width is set on the device itself; a device or width that
-// cannot be used leaves the width as it was.
-void apply_print_width(SessionState& s) {
-  try {
-    PlaceScope at(s.dev, place::kPrintWidth);
-    printer_width(s.dev, s.print_port, whole_number(value(s, setting::kPrintWidth)));
-  } catch (const DeviceError& e) {
-    Next next = recover(s, e);
-    if (next.step != Step::AfterPrintWidth) throw Detour{next};
-  }
-}
-
 // Colour numbers the screen accepts: foreground 0-31 (16 and up blink),
 // background 0-15 (shown as 0-7).
-int colour(SessionState& s, int n, int highest) {
+int colour(Settings& s, int n, int highest) {
   return std::clamp(whole_number(value(s, n)), 0, highest);
 }
 
-void parse_terminal_values(SessionState& s) {
+void parse_terminal_values(Settings& s, WorkingValues& w) {
   std::string& drive = value(s, setting::kLoggedDrive);
   drive = drive.substr(0, 1) + ":";
-  s.logged_drive = drive;
-  s.margin_width = whole_number(value(s, setting::kMarginWidth));
-  s.screendump_file = value(s, setting::kScreendumpFile);
-  s.redial_delay = whole_number(value(s, setting::kRedialDelay));
+  w.logged_drive = drive;
+  w.margin_width = whole_number(value(s, setting::kMarginWidth));
+  w.screendump_file = value(s, setting::kScreendumpFile);
+  w.redial_delay = whole_number(value(s, setting::kRedialDelay));
   // The modem answers in capitals; the prompt is compared as it is kept.
   to_upper(value(s, setting::kConnectPrompt));
-  s.connect_prompt = value(s, setting::kConnectPrompt);
+  w.connect_prompt = value(s, setting::kConnectPrompt);
   to_upper(value(s, setting::kHelpLine));
-  s.help_line_on = value(s, setting::kHelpLine) != "N";
-  s.foreground = colour(s, setting::kForeground, 31);
-  s.background = colour(s, setting::kBackground, 15);
-  s.highlight = colour(s, setting::kHighlight, 31);
-  s.print_port = value(s, setting::kPrintPort);
-  s.print_init = value(s, setting::kPrintInit);
+  w.help_line_on = value(s, setting::kHelpLine) != "N";
+  w.foreground = colour(s, setting::kForeground, 31);
+  w.background = colour(s, setting::kBackground, 15);
+  w.highlight = colour(s, setting::kHighlight, 31);
+  w.print_port = value(s, setting::kPrintPort);
+  w.print_init = value(s, setting::kPrintInit);
 }
 
 // "com1:" opens COM1 as "COM1:" does, so the registers must be COM1's too:
@@ -119,27 +106,45 @@ void normalise_port_name(std::string& port) {
   if (upper == "COM1:" || upper == "COM2:") port = upper;
 }
 
-void parse_port_values(SessionState& s) {
+void parse_port_values(Settings& s, WorkingValues& w) {
   normalise_port_name(value(s, setting::kCommPort));
-  s.comm_port = value(s, setting::kCommPort);
-  bool com1 = s.comm_port == "COM1:";
-  s.uart_status_register = com1 ? 0x3FD : 0x2FD;
-  s.uart_control_register = com1 ? 0x3FB : 0x2FB;
-  s.comm_init = value(s, setting::kCommInit);
-  s.line_default.param_string = s.comm_port + value(s, setting::kBaud) + "," +
+  w.comm_port = value(s, setting::kCommPort);
+  bool com1 = w.comm_port == "COM1:";
+  w.uart_status_register = com1 ? 0x3FD : 0x2FD;
+  w.uart_control_register = com1 ? 0x3FB : 0x2FB;
+  w.comm_init = value(s, setting::kCommInit);
+  w.line_default.param_string = w.comm_port + value(s, setting::kBaud) + "," +
                                 value(s, setting::kParity) + "," + value(s, setting::kDataBits) +
-                                "," + value(s, setting::kStopBits) + s.comm_init;
-  s.modem_init = value(s, setting::kModemInit);
-  s.cr_substitute = value(s, setting::kCrSubstitute).substr(0, 1);
+                                "," + value(s, setting::kStopBits) + w.comm_init;
+  w.modem_init = value(s, setting::kModemInit);
+  w.cr_substitute = value(s, setting::kCrSubstitute).substr(0, 1);
+}
+
+// The printer's width is set on the device itself; a device or width that
+// cannot be used leaves the width as it was.
+void apply_print_width(SessionState& s) {
+  try {
+    PlaceScope at(s.dev, place::kPrintWidth);
+    printer_width(s.dev, s.work.print_port, whole_number(value(s.settings, setting::kPrintWidth)));
+  } catch (const DeviceError& e) {
+    Next next = recover(s, e);
+    if (next.step != Step::AfterPrintWidth) throw Detour{next};
+  }
 }
 
 }  // namespace
 
+WorkingValues parse_working_values(Settings& settings) {
+  WorkingValues w;
+  parse_line_defaults(settings, w.line_default);
+  parse_terminal_values(settings, w);
+  parse_port_values(settings, w);
+  return w;
+}
+
 void parse_settings(SessionState& s) {
-  parse_line_defaults(s);
-  parse_terminal_values(s);
+  s.work = parse_working_values(s.settings);
   apply_print_width(s);
-  parse_port_values(s);
   reset_line_settings(s);
 }
 

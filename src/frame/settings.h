@@ -7,6 +7,7 @@
 namespace qv {
 
 struct SessionState;
+struct WorkingValues;
 
 inline constexpr std::string_view kDefaultsFile = "quorvin.def";
 
@@ -23,7 +24,11 @@ LoadResult load_settings(SessionState& s);
 void save_settings(SessionState& s);
 // The built-in defaults, written and applied.
 void reset_settings(SessionState& s);
-// Derives the working values from the settings, normalising some entries.
+// The working values the settings give; entries that do not read as their
+// kind are normalised in place (a switch that is not "Y" becomes "N", say).
+WorkingValues parse_working_values(Settings& settings);
+// The working values derived and put in force: the printer's width set, the
+// line's parameters taken from the new defaults.
 void parse_settings(SessionState& s);
 
 }  // namespace qv

@@ -29,7 +29,7 @@ void line(SessionState& s, std::string_view text) {
 }
 
 void alert(SessionState& s, std::string_view text) {
-  s.status_text = text;
+  s.prompt.status_text = text;
   show_alert(s);
 }
 
@@ -37,7 +37,7 @@ void alert(SessionState& s, std::string_view text) {
 // transmission keeps its file there).
 void printout_off(SessionState& s) {
   bool printer_open = printer_holds_channel(s);
-  s.printout_on = false;
+  s.term.printout_on = false;
   if (printer_open) file_close(s.dev, kPrintChannel);
 }
 
@@ -50,7 +50,7 @@ struct Rule {
   Action act;
 };
 
-bool xmodem_receiving(const SessionState& s) { return s.xmodem_receive; }
+bool xmodem_receiving(const SessionState& s) { return s.transfer.xmodem_receive; }
 
 Next disk_not_ready_at_probe(SessionState& s, const DeviceError&) {
   line(s, "DISK NOT READY!");
@@ -63,14 +63,14 @@ Next defaults_unreadable(SessionState&, const DeviceError&) { return go(Step::St
 Next print_width_refused(SessionState&, const DeviceError&) { return go(Step::AfterPrintWidth); }
 
 Next startup_line_failed(SessionState& s, const DeviceError&) {
-  if (s.line_open_after_reinit) return report_no_serial_port(s);
+  if (s.startup.line_open_after_reinit) return report_no_serial_port(s);
   return go(Step::StartupStep4);
 }
 
 Next printer_out_of_paper(SessionState& s, const DeviceError& e) {
   beep(s.dev);
   alert(s, "CHECK PRINTER");
-  s.printout_on = false;
+  s.term.printout_on = false;
   return go(e.place == place::kPrintoutOn ? Step::LoopTop : Step::EndOfFlush);
 }
 
@@ -80,27 +80,27 @@ Next editor_line_refused(SessionState& s, const DeviceError&) {
   screen_put(s.dev, std::string(79, ' '));
   screen_locate(s.dev, 22, 31);
   screen_put(s.dev, "*** Invalid Communication Parameter.  TRY AGAIN.");
-  s.editor_accepted = false;
+  s.editor.accepted = false;
   return go(Step::EditorDisplay);
 }
 
 Next entry_params_refused(SessionState& s, const DeviceError&) {
   beep(s.dev);
   screen_locate(s.dev, 20, 1);
-  line(s, "*** Invalid parameters for entry #" + s.reply);
+  line(s, "*** Invalid parameters for entry #" + s.prompt.reply);
   return go(Step::RevisePrompt);
 }
 
 Next entry_strips_refused(SessionState& s, const DeviceError&) {
   beep(s.dev);
   screen_locate(s.dev, 20, 1);
-  line(s, "*** Invalid stripping for entry #" + s.reply);
+  line(s, "*** Invalid stripping for entry #" + s.prompt.reply);
   return go(Step::RevisePrompt);
 }
 
 Next timed_out(SessionState& s, const DeviceError&) {
   alert(s, "TIMEOUT");
-  if (s.printout_on) {
+  if (s.term.printout_on) {
     printout_off(s);
     alert(s, "PRINTOUT OFF");
     return go(Step::EndOfFlush);
@@ -111,7 +111,7 @@ Next timed_out(SessionState& s, const DeviceError&) {
 
 Next line_noise(SessionState& s, const DeviceError&) {
   alert(s, "");
-  return go(s.xmodem_receive ? Step::ReceiverWait : Step::LoopTop);
+  return go(s.transfer.xmodem_receive ? Step::ReceiverWait : Step::LoopTop);
 }
 
 Next overflow(SessionState& s, const DeviceError&) {
@@ -119,9 +119,9 @@ Next overflow(SessionState& s, const DeviceError&) {
     PlaceScope at(s.dev, place::kFlowControl);
     if (line_is_open(s.dev)) line_write(s.dev, "\x13");
   }
-  s.xoff_sent = true;
+  s.term.xoff_sent = true;
   alert(s, "OVERFLOW");
-  if (s.printout_on) {
+  if (s.term.printout_on) {
     alert(s, "PRINTOUT OFF");
     printout_off(s);
   }
@@ -144,23 +144,23 @@ Next disk_full(SessionState& s, const DeviceError&) {
   beep(s.dev);
   line(s, "");
   line(s, "===DISK IS FULL===");
-  return go(s.capture_active ? Step::ReceiveCommand : Step::EndOfDump);
+  return go(s.transfer.capture_active ? Step::ReceiveCommand : Step::EndOfDump);
 }
 
 Next dump_not_opened(SessionState& s, const DeviceError&) {
   screen_locate(s.dev, 1, 40);
   set_bright_colours(s);
-  screen_put(s.dev, "***CAN'T OPEN " + s.screendump_file + "***");
+  screen_put(s.dev, "***CAN'T OPEN " + s.work.screendump_file + "***");
   set_normal_colours(s);
-  screen_locate(s.dev, s.saved_row, s.saved_col);
+  screen_locate(s.dev, s.prompt.saved_row, s.prompt.saved_col);
   return go(Step::EndOfDump);
 }
 
 Next spec_not_opened(SessionState& s, const DeviceError& e) {
-  s.status_text.clear();
+  s.prompt.status_text.clear();
   file_error_text(s, e.number);
   beep(s.dev);
-  line(s, "*** " + s.status_text + " Try again.");
+  line(s, "*** " + s.prompt.status_text + " Try again.");
   return go(Step::SpecPrompt);
 }
 
@@ -240,17 +240,17 @@ Next recover(SessionState& s, const DeviceError& error) {
 
 void show_alert(SessionState& s) {
   set_bright_colours(s);
-  screen_put(s.dev, "<<" + s.status_text + ">>");
+  screen_put(s.dev, "<<" + s.prompt.status_text + ">>");
   set_normal_colours(s);
 }
 
 void file_error_text(SessionState& s, int number) {
   switch (number) {
-    case 52: case 64: case 67: s.status_text = "Not a valid file name."; break;
-    case 53: s.status_text = "File not found."; break;
-    case 70: s.status_text = "Disk is write protected."; break;
-    case 71: s.status_text = "Check disk drive."; break;
-    case 72: s.status_text = "Disk media error."; break;
+    case 52: case 64: case 67: s.prompt.status_text = "Not a valid file name."; break;
+    case 53: s.prompt.status_text = "File not found."; break;
+    case 70: s.prompt.status_text = "Disk is write protected."; break;
+    case 71: s.prompt.status_text = "Check disk drive."; break;
+    case 72: s.prompt.status_text = "Disk media error."; break;
     default: break;
   }
 }
@@ -264,9 +264,9 @@ Next report_fatal(SessionState& s, const DeviceError& error) {
   file_close_all(s.dev);
   line_close(s.dev);
   beep(s.dev);
-  s.status_text = fatal_report_text(error);
+  s.prompt.status_text = fatal_report_text(error);
   show_status(s);
-  s.exit_report = s.status_text;
+  s.exit_report = s.prompt.status_text;
   return Next{Step::Exit, {}, 1};
 }
 

@@ -75,24 +75,13 @@ void opening_notice(SessionState& s) {
 
 void initial_state(SessionState& s) {
   file_close_all(s.dev);
-  s.printout_on = false;
-  s.capture_active = false;
-  s.xmodem_receive = false;
-  s.transmit_active = false;
+  s.term = TerminalState{};
+  s.prompt = PromptState{};
+  s.transfer = TransferState{};
+  s.dialing = DialingState{};
   s.split = SplitLine{};
   s.ibm3101 = Ibm3101State{};
-  s.alt_entry_pending = false;
-  s.xoff_sent = false;
-  s.typed_column = 0;
-  s.print_buffer.clear();
-  s.status_text.clear();
-  s.reply.clear();
-  s.alt_strings = {};
   s.function_keys = FunctionKeyTable{};
-  s.capture_file_name.clear();
-  s.transmit_file_name.clear();
-  s.last_number.clear();
-  s.call_start = "--";
   s.line = LineSettings{};
 }
 
@@ -142,18 +131,18 @@ void wait_for_any_key(SessionState& s) {
 }
 
 void open_serial_line(SessionState& s) {
-  s.line_open_after_reinit = s.defaults_reinitialised;
-  s.defaults_reinitialised = false;
+  s.startup.line_open_after_reinit = s.startup.defaults_reinitialised;
+  s.startup.defaults_reinitialised = false;
   PlaceScope at(s.dev, place::kStartupLineOpen);
   line_close(s.dev);
   line_open(s.dev, s.line.param_string);
-  if (!s.modem_init.empty()) line_write(s.dev, s.modem_init);
-  s.line_down_told = false;
+  if (!s.work.modem_init.empty()) line_write(s.dev, s.work.modem_init);
+  s.term.line_down_told = false;
 }
 
 Next hand_over(SessionState& s) {
-  s.saved_row = 1;
-  s.saved_col = 1;
+  s.prompt.saved_row = 1;
+  s.prompt.saved_col = 1;
   draw_help_line(s);
   screen_cursor(s.dev, true);
   screen_locate(s.dev, 1, 1);
@@ -189,7 +178,7 @@ Next startup_step4(SessionState& s) {
       if (e.number != fail::kFileNotFound) throw;  // already gone is as good as deleted
     }
   }
-  s.defaults_reinitialised = true;
+  s.startup.defaults_reinitialised = true;
   return startup_rebuild_defaults(s);
 }
 

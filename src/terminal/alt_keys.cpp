@@ -6,7 +6,7 @@ namespace qv {
 
 // The Alt-key strings come with their own part.
 Next alt_key_entry(SessionState& s) {
-  s.alt_entry_pending = false;
+  s.term.alt_entry_pending = false;
   return go(Step::LoopTop);
 }
 

@@ -67,7 +67,7 @@ Next function_key(SessionState& s, int scan) {
 
 // Alt-1 to Alt-9 send strings 1 to 9, Alt-0 the tenth.
 Next alt_string(SessionState& s, int scan) {
-  return send(s.alt_strings[static_cast<size_t>(scan - 120)]);
+  return send(s.term.alt_strings[static_cast<size_t>(scan - 120)]);
 }
 
 // ---- The commands of other parts --------------------------------------------
@@ -102,8 +102,8 @@ Next messages_toggle(SessionState& s, int) {
 void open_printer(SessionState& s) {
   PlaceScope at(s.dev, place::kPrintoutOn);
   try {
-    file_open(s.dev, kPrintChannel, s.print_port, FileMode::Output);
-    file_write(s.dev, kPrintChannel, s.print_init);
+    file_open(s.dev, kPrintChannel, s.work.print_port, FileMode::Output);
+    file_write(s.dev, kPrintChannel, s.work.print_init);
   } catch (const DeviceError&) {
     try {
       file_close(s.dev, kPrintChannel);
@@ -116,10 +116,10 @@ void open_printer(SessionState& s) {
 // While a transmission holds channel 3 the printer is not opened: its file
 // stays where it is, and printout starts when the transmission has ended.
 Next printout_toggle(SessionState& s, int) {
-  s.printout_on = !s.printout_on;
-  if (s.printout_on) {
+  s.term.printout_on = !s.term.printout_on;
+  if (s.term.printout_on) {
     announce(s, "PRINTOUT", true);
-    if (!s.transmit_active) open_printer(s);
+    if (!s.transfer.transmit_active) open_printer(s);
     return go(Step::LoopTop);
   }
   beep(s.dev);
@@ -133,7 +133,7 @@ Next printout_toggle(SessionState& s, int) {
 // ---- The small commands -----------------------------------------------------
 
 Next redial_command(SessionState& s, int) {
-  if (!s.last_number.empty()) return redial(s);
+  if (!s.dialing.last_number.empty()) return redial(s);
   beep(s.dev);
   put_line(s, "(nothing to redial)");
   put_line(s, kProceed);
@@ -147,9 +147,9 @@ Next exit_confirmation(SessionState& s, int) {
   put_line(s, "");
   put_line(s, "WARNING!  If you proceed you will terminate the program.");
   screen_put(s.dev, "Do you want to do this (y/n)?");
-  s.reply = std::string(1, static_cast<char>(wait_one_key(s)));
+  s.prompt.reply = std::string(1, static_cast<char>(wait_one_key(s)));
   upper_reply(s);
-  if (s.reply == "Y") return go(Step::ExitProgram);
+  if (s.prompt.reply == "Y") return go(Step::ExitProgram);
   proceed(s);
   return go(Step::LoopTop);
 }
@@ -159,10 +159,10 @@ Next logged_drive(SessionState& s, int) {
   beep(s.dev);
   put_line(s, "");
   put_line(s, "===SPECIFY LOGGED DRIVE===");
-  put_line(s, "Current default for file specs: " + s.logged_drive);
+  put_line(s, "Current default for file specs: " + s.work.logged_drive);
   screen_put(s.dev, "New default: ");
   read_reply(s, 2);
-  if (!s.reply.empty()) s.logged_drive = std::string(1, s.reply[0]) + ":";
+  if (!s.prompt.reply.empty()) s.work.logged_drive = std::string(1, s.prompt.reply[0]) + ":";
   proceed(s);
   return go(Step::LoopTop);
 }
@@ -171,10 +171,10 @@ Next logged_drive(SessionState& s, int) {
 Next margin_width_alarm(SessionState& s, int) {
   beep(s.dev);
   put_line(s, "===SPECIFY WIDTH ALARM===");
-  put_line(s, "Current setting for right margin:" + number_field(s.margin_width));
+  put_line(s, "Current setting for right margin:" + number_field(s.work.margin_width));
   screen_put(s.dev, "New setting: ");
   read_reply(s, 3);
-  if (!s.reply.empty()) s.margin_width = whole_number(s.reply);
+  if (!s.prompt.reply.empty()) s.work.margin_width = whole_number(s.prompt.reply);
   proceed(s);
   return go(Step::LoopTop);
 }
@@ -265,10 +265,10 @@ const CommandRow* find_row(const SessionState& s, int scan) {
 }  // namespace
 
 Next dispatch_command(SessionState& s, int scan) {
-  s.saved_row = cursor_row(s.dev);
-  s.saved_col = cursor_col(s.dev);
+  s.prompt.saved_row = cursor_row(s.dev);
+  s.prompt.saved_col = cursor_col(s.dev);
   const CommandRow* row = find_row(s, scan);
-  s.command_code = row && row->stored ? row->stored : scan;
+  s.term.command_code = row && row->stored ? row->stored : scan;
   if (!row) return go(Step::LoopTop);
   PlaceScope at(s.dev, place::kCommand);
   return row->act(s, scan);

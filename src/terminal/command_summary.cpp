@@ -71,7 +71,7 @@ Next command_summary(SessionState& s) {
     row_at(s, static_cast<int>(4 + i), kBar + padded(kSummaryEntries[i], kInside) + kBar, true);
   }
   row_at(s, 24, "\xc0" + times(kInside, '\xcd') + "\xd9", false);
-  screen_locate(s.dev, s.saved_row, s.saved_col);
+  screen_locate(s.dev, s.prompt.saved_row, s.prompt.saved_col);
   return go(Step::LoopTop);
 }
 

@@ -32,16 +32,16 @@ void show_reply_char(SessionState& s, unsigned char c) {
 
 }  // namespace
 
-bool printer_holds_channel(const SessionState& s) { return s.printout_on && !s.transmit_active; }
+bool printer_holds_channel(const SessionState& s) { return s.term.printout_on && !s.transfer.transmit_active; }
 
-void set_normal_colours(SessionState& s) { screen_colour(s.dev, s.foreground, s.background); }
+void set_normal_colours(SessionState& s) { screen_colour(s.dev, s.work.foreground, s.work.background); }
 // The background takes only the eight base colours.
-void set_reversed_colours(SessionState& s) { screen_colour(s.dev, s.background, s.foreground & 7); }
-void set_bright_colours(SessionState& s) { screen_colour(s.dev, s.highlight, s.background); }
+void set_reversed_colours(SessionState& s) { screen_colour(s.dev, s.work.background, s.work.foreground & 7); }
+void set_bright_colours(SessionState& s) { screen_colour(s.dev, s.work.highlight, s.work.background); }
 
 void read_reply(SessionState& s, int limit) {
-  s.reply_limit = std::clamp(limit, 1, 255);
-  s.reply.clear();
+  s.prompt.reply_limit = std::clamp(limit, 1, 255);
+  s.prompt.reply.clear();
   continue_reply(s);
 }
 
@@ -50,15 +50,15 @@ void continue_reply(SessionState& s) {
     std::string key = wait_for_key(s.dev);
     if (key == std::string(1, kEnter)) return;
     if (key == std::string(1, kBackspace)) {
-      if (s.reply.empty()) {
+      if (s.prompt.reply.empty()) {
         beep(s.dev);
       } else {
         erase_char(s);
-        s.reply.pop_back();
+        s.prompt.reply.pop_back();
       }
       continue;
     }
-    if (s.reply.size() >= static_cast<size_t>(s.reply_limit)) {
+    if (s.prompt.reply.size() >= static_cast<size_t>(s.prompt.reply_limit)) {
       beep(s.dev);
       continue;
     }
@@ -71,30 +71,30 @@ void continue_reply(SessionState& s) {
       c = 0;
     }
     show_reply_char(s, static_cast<unsigned char>(c));
-    bool substitute = !s.cr_substitute.empty() && c == s.cr_substitute[0];
-    s.reply += substitute ? kEnter : c;
+    bool substitute = !s.work.cr_substitute.empty() && c == s.work.cr_substitute[0];
+    s.prompt.reply += substitute ? kEnter : c;
   }
 }
 
 void upper_reply(SessionState& s) {
-  for (char& c : s.reply) {
+  for (char& c : s.prompt.reply) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   }
 }
 
 void show_status(SessionState& s) {
-  if (s.status_text.size() > kStatusWidth) s.status_text.resize(kStatusWidth);
-  s.saved_row = cursor_row(s.dev);
-  s.saved_col = cursor_col(s.dev);
+  if (s.prompt.status_text.size() > kStatusWidth) s.prompt.status_text.resize(kStatusWidth);
+  s.prompt.saved_row = cursor_row(s.dev);
+  s.prompt.saved_col = cursor_col(s.dev);
   screen_locate(s.dev, 25, 1);
   set_bright_colours(s);
   screen_put(s.dev, "\x10");
   set_reversed_colours(s);
-  std::string field = s.status_text;
+  std::string field = s.prompt.status_text;
   field.resize(kStatusWidth, ' ');
   screen_put(s.dev, field);
   set_normal_colours(s);
-  screen_locate(s.dev, s.saved_row, s.saved_col);
+  screen_locate(s.dev, s.prompt.saved_row, s.prompt.saved_col);
 }
 
 void erase_char(SessionState& s) { screen_put(s.dev, "\x1d \x1d"); }
@@ -102,7 +102,7 @@ void erase_char(SessionState& s) { screen_put(s.dev, "\x1d \x1d"); }
 void resume_capture(SessionState& s) {
   PlaceScope at(s.dev, place::kResumeCapture);
   file_close(s.dev, kCaptureChannel);
-  if (s.capture_active) file_open(s.dev, kCaptureChannel, s.capture_file_name, FileMode::Append);
+  if (s.transfer.capture_active) file_open(s.dev, kCaptureChannel, s.transfer.capture_file_name, FileMode::Append);
 }
 
 // The print device and the file being sent share channel 3. The transmission
@@ -110,17 +110,17 @@ void resume_capture(SessionState& s) {
 void resume_printout(SessionState& s) {
   PlaceScope at(s.dev, place::kResumePrintout);
   file_close(s.dev, kPrintChannel);
-  if (s.transmit_active) {
-    file_open(s.dev, kTransmitChannel, s.transmit_file_name, FileMode::Random, 128);
-  } else if (s.printout_on) {
-    file_open(s.dev, kPrintChannel, s.print_port, FileMode::Output);
+  if (s.transfer.transmit_active) {
+    file_open(s.dev, kTransmitChannel, s.transfer.transmit_file_name, FileMode::Random, 128);
+  } else if (s.term.printout_on) {
+    file_open(s.dev, kPrintChannel, s.work.print_port, FileMode::Output);
   }
 }
 
 void restore_status(SessionState& s) {
-  s.saved_row = cursor_row(s.dev);
-  s.saved_col = cursor_col(s.dev);
-  bool any = std::any_of(s.alt_strings.begin(), s.alt_strings.end(),
+  s.prompt.saved_row = cursor_row(s.dev);
+  s.prompt.saved_col = cursor_col(s.dev);
+  bool any = std::any_of(s.term.alt_strings.begin(), s.term.alt_strings.end(),
                          [](const std::string& text) { return !text.empty(); });
   if (!any) {
     draw_help_line(s);
@@ -128,12 +128,12 @@ void restore_status(SessionState& s) {
   }
   screen_cursor(s.dev, true);
   draw_alt_strip(s);
-  screen_locate(s.dev, s.saved_row, s.saved_col);
+  screen_locate(s.dev, s.prompt.saved_row, s.prompt.saved_col);
 }
 
 void draw_help_line(SessionState& s) {
   screen_locate(s.dev, 25, 1);
-  if (s.help_line_on) {
+  if (s.work.help_line_on) {
     screen_put(s.dev, " ");
     set_reversed_colours(s);
     screen_put(s.dev, kHelpLine);
@@ -141,7 +141,7 @@ void draw_help_line(SessionState& s) {
   } else {
     screen_put(s.dev, std::string(79, ' '));
   }
-  screen_locate(s.dev, s.saved_row, s.saved_col);
+  screen_locate(s.dev, s.prompt.saved_row, s.prompt.saved_col);
 }
 
 }  // namespace qv

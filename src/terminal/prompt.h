@@ -20,7 +20,7 @@ void set_reversed_colours(SessionState& s);
 void set_bright_colours(SessionState& s);
 
 // Edits a reply of at most `limit` characters on the current row; the result
-// is in s.reply. continue_reply enters with s.reply already on the screen.
+// is in s.prompt.reply. continue_reply enters with s.prompt.reply already on the screen.
 void read_reply(SessionState& s, int limit);
 void continue_reply(SessionState& s);
 void upper_reply(SessionState& s);

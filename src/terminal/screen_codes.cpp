@@ -6,8 +6,8 @@ namespace qv {
 
 void reset_screen_codes(SessionState& s) {
   s.screen_codes = ScreenCodeState{};
-  s.screen_codes.reset_foreground = s.foreground;
-  s.screen_codes.reset_background = s.background;
+  s.screen_codes.reset_foreground = s.work.foreground;
+  s.screen_codes.reset_background = s.work.background;
 }
 
 // The codes themselves come with their own part; until then a completed

@@ -11,7 +11,7 @@ constexpr int kSilent = 32767;
 }
 
 Next send_break(SessionState& s) {
-  const int reg = s.uart_control_register;
+  const int reg = s.work.uart_control_register;
   int kept = uart_read(s.dev, reg);
   uart_write(s.dev, reg, kept | lcr::kBreak);
   // The second pause starts only when the first has ended.

@@ -43,8 +43,8 @@ void send_flow(SessionState& s, std::string_view code) {
 }
 
 void print_text(SessionState& s, std::string_view text) {
-  if (!s.printout_on) return;
-  s.print_buffer += text;
+  if (!s.term.printout_on) return;
+  s.term.print_buffer += text;
   flush_printout(s);
 }
 
@@ -52,14 +52,14 @@ void print_text(SessionState& s, std::string_view text) {
 // user is told so once.
 void send_typed(SessionState& s, const std::string& text) {
   if (!line_is_open(s.dev)) {
-    if (!s.line_down_told) {
-      s.line_down_told = true;
-      s.status_text = "LINE NOT OPEN";
+    if (!s.term.line_down_told) {
+      s.term.line_down_told = true;
+      s.prompt.status_text = "LINE NOT OPEN";
       show_alert(s);
     }
     return;
   }
-  s.line_down_told = false;
+  s.term.line_down_told = false;
   PlaceScope at(s.dev, place::kLoopSend);
   line_write(s.dev, text);
 }
@@ -68,7 +68,7 @@ void send_typed(SessionState& s, const std::string& text) {
 // remote stopped by XOFF sends nothing more, so an XON still owed once the
 // buffer is empty (a key took the pass that emptied it, say) cannot wait
 // for received text to be sent.
-bool receive_due(SessionState& s) { return chars_waiting(s) > 0 || s.xoff_sent; }
+bool receive_due(SessionState& s) { return chars_waiting(s) > 0 || s.term.xoff_sent; }
 
 // After the echo: split-screen typing, the send, then received characters.
 Next after_echo(SessionState& s, const std::string& text) {
@@ -89,13 +89,13 @@ int count_typed(int column, int64_t more) {
 }
 
 void margin_alarm(SessionState& s, const std::string& text) {
-  if (s.margin_width <= 0) return;
+  if (s.work.margin_width <= 0) return;
   if (text.find(kReturn) != std::string::npos) {
-    s.typed_column = 0;
+    s.term.typed_column = 0;
     return;
   }
-  s.typed_column = count_typed(s.typed_column, static_cast<int64_t>(text.size()));
-  if (s.margin_width <= s.typed_column && s.typed_column < s.margin_width + 10) beep(s.dev);
+  s.term.typed_column = count_typed(s.term.typed_column, static_cast<int64_t>(text.size()));
+  if (s.work.margin_width <= s.term.typed_column && s.term.typed_column < s.work.margin_width + 10) beep(s.dev);
 }
 
 void collect(SessionState& s, char c) {
@@ -115,14 +115,14 @@ void collect(SessionState& s, char c) {
 // A block after stripping and capture, shown by the normal display.
 void display_block(SessionState& s, std::string& block) {
   if (s.split.on) {
-    screen_locate(s.dev, s.saved_row, s.saved_col);
+    screen_locate(s.dev, s.prompt.saved_row, s.prompt.saved_col);
     screen_cursor(s.dev, false);
   }
   block.erase(std::remove(block.begin(), block.end(), kLineFeed), block.end());
   show_received(s, block);
   if (s.split.on) {
-    s.saved_row = cursor_row(s.dev);
-    s.saved_col = cursor_col(s.dev);
+    s.prompt.saved_row = cursor_row(s.dev);
+    s.prompt.saved_col = cursor_col(s.dev);
     screen_locate(s.dev, 25, s.split.column);
     screen_cursor(s.dev, true);
   }
@@ -146,7 +146,7 @@ void take_block(SessionState& s) {
 
 // After a block: keys between blocks, more blocks, XON once the buffer is empty.
 Next after_block(SessionState& s) {
-  if (!s.alt_entry_pending) {
+  if (!s.term.alt_entry_pending) {
     std::string key;
     {
       PlaceScope at(s.dev, place::kLoopKeys);
@@ -155,13 +155,13 @@ Next after_block(SessionState& s) {
     if (!key.empty()) return Next{Step::KeyStep, key, 0};
   }
   if (chars_waiting(s) > 0) return go(Step::ReceiveStep);
-  if (s.xoff_sent) {
-    s.xoff_sent = false;
+  if (s.term.xoff_sent) {
+    s.term.xoff_sent = false;
     send_flow(s, kXon);
   }
-  if (s.alt_entry_pending) {
-    s.saved_row = cursor_row(s.dev);
-    s.saved_col = cursor_col(s.dev);
+  if (s.term.alt_entry_pending) {
+    s.prompt.saved_row = cursor_row(s.dev);
+    s.prompt.saved_col = cursor_col(s.dev);
     return go(Step::AltKeyEntry);
   }
   return go(Step::LoopTop);
@@ -170,7 +170,7 @@ Next after_block(SessionState& s) {
 }  // namespace
 
 Next terminal_loop(SessionState& s) {
-  if (s.transmit_active) return s.transmit_mode == "X" ? cancel_xmodem_send(s) : continue_transmission(s);
+  if (s.transfer.transmit_active) return s.transfer.transmit_mode == TransmitMode::Xmodem ? cancel_xmodem_send(s) : continue_transmission(s);
   if (s.split.on && s.split.line.empty()) s.split.column = 1;
   std::string key;
   {
@@ -184,7 +184,7 @@ Next terminal_loop(SessionState& s) {
 Next key_step(SessionState& s, const std::string& key) {
   if (key.size() == 2 && key[0] == 0) return dispatch_command(s, static_cast<unsigned char>(key[1]));
   if (key.size() == 1 && key[0] == kBackspace) {
-    s.typed_column = count_typed(s.typed_column, -1);
+    s.term.typed_column = count_typed(s.term.typed_column, -1);
     if (s.line.echo) {
       erase_char(s);
       print_text(s, key);
@@ -210,7 +210,7 @@ Next receive_step(SessionState& s) {
   {
     PlaceScope at(s.dev, place::kFlowControl);
     if (line_is_open(s.dev) && line_free(s.dev) < kXoffThreshold) {
-      s.xoff_sent = true;
+      s.term.xoff_sent = true;
       line_write(s.dev, kXoff);
     }
   }
@@ -242,7 +242,7 @@ void show_received(SessionState& s, const std::string& block) {
 }
 
 void flush_printout(SessionState& s) {
-  std::string& buffer = s.print_buffer;
+  std::string& buffer = s.term.print_buffer;
   for (size_t bs = buffer.find(kBackspace); bs != std::string::npos && bs > 0; bs = buffer.find(kBackspace)) {
     buffer.erase(bs - 1, 2);
   }

@@ -6,12 +6,12 @@ namespace qv {
 
 // Transmissions come with their own parts; until then one in progress ends.
 Next continue_transmission(SessionState& s) {
-  s.transmit_active = false;
+  s.transfer.transmit_active = false;
   return go(Step::LoopTop);
 }
 
 Next cancel_xmodem_send(SessionState& s) {
-  s.transmit_active = false;
+  s.transfer.transmit_active = false;
   return go(Step::LoopTop);
 }
 

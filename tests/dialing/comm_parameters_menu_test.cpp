@@ -185,7 +185,7 @@ TEST_F(ParametersMenu, FAndLowerCaseFResetToTheDefaults) {
     EXPECT_EQ(rows(13, 19),
               "Choose: F\n\nParameters reset to:300,E,7,1,\n\nEcho-N Mesg-N Strip-N Pace-N\n\n"
               "===Proceed ...\n");
-    EXPECT_EQ(s.line, s.line_default);
+    EXPECT_EQ(s.line, s.work.line_default);
     EXPECT_EQ(com1.open_params().baud, 300);
     EXPECT_EQ(com1.open_params().parity, 'E');
   }
@@ -251,7 +251,7 @@ TEST_F(ParametersMenu, StripPairsShowAsCodesInThreeColumns) {
 // A port named by its device path: the parameters after the name are shown,
 // not the tail of the path.
 TEST_F(ParametersMenu, TheParametersOfAPortNamedByItsPathShowAfterTheName) {
-  s.comm_port = "/dev/ttyUSB0:";
+  s.work.comm_port = "/dev/ttyUSB0:";
   build_param_string(s);
   screen_clear(dev);
   show_line_settings(s);

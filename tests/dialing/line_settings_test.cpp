@@ -23,7 +23,7 @@ TEST_F(LineSettingsTest, ResetCopiesTheDefaultsWithoutTouchingTheLine) {
   s.line.strip_count = 2;
   s.line.param_string = "COM1:2400,N,8,1";
   reset_line_settings(s);
-  EXPECT_EQ(s.line, s.line_default);
+  EXPECT_EQ(s.line, s.work.line_default);
   EXPECT_EQ(s.line.param_string, "COM1:300,E,7,1,CS,DS");
   EXPECT_EQ(com1.opens(), 0);
   EXPECT_EQ(com1.closes(), 0);
@@ -36,7 +36,7 @@ TEST_F(LineSettingsTest, TheParameterStringJoinsPortParametersAndOptions) {
   s.line.stop_bits = "2";
   build_param_string(s);
   EXPECT_EQ(s.line.param_string, "COM1:1200,N,8,2,CS,DS");
-  EXPECT_EQ(s.line_default.param_string, "COM1:300,E,7,1,CS,DS");
+  EXPECT_EQ(s.work.line_default.param_string, "COM1:300,E,7,1,CS,DS");
 }
 
 TEST_F(LineSettingsTest, ReopenOpensWithTheCurrentStringOrRaisesAndStaysClosed) {

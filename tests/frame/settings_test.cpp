@@ -35,7 +35,7 @@ TEST_F(SettingsTest, ASavedFileReadsBackToTheSamePairs) {
     EXPECT_EQ(other.s.settings.entry[n].label, saved.entry[n].label) << n;
     EXPECT_EQ(other.s.settings.entry[n].value, saved.entry[n].value) << n;
   }
-  EXPECT_EQ(other.s.modem_init, "ATZ\rATDT 555,1234\r");
+  EXPECT_EQ(other.s.work.modem_init, "ATZ\rATDT 555,1234\r");
 }
 
 TEST_F(SettingsTest, SavingClosesTheLineAndWritesWhatItHolds) {
@@ -58,47 +58,47 @@ TEST_F(SettingsTest, ParsingNormalisesEntriesAndSetsTheWorkingValues) {
     Check check;
   };
   const Case cases[] = {
-      {setting::kEcho, "y", "Y", [](auto& s) { return s.line_default.echo; }},
-      {setting::kEcho, "yes", "N", [](auto& s) { return !s.line_default.echo; }},
-      {setting::kMessages, "Y", "Y", [](auto& s) { return s.line_default.messages; }},
-      {setting::kHelpLine, "no", "NO", [](auto& s) { return s.help_line_on; }},
-      {setting::kHelpLine, "n", "N", [](auto& s) { return !s.help_line_on; }},
+      {setting::kEcho, "y", "Y", [](auto& s) { return s.work.line_default.echo; }},
+      {setting::kEcho, "yes", "N", [](auto& s) { return !s.work.line_default.echo; }},
+      {setting::kMessages, "Y", "Y", [](auto& s) { return s.work.line_default.messages; }},
+      {setting::kHelpLine, "no", "NO", [](auto& s) { return s.work.help_line_on; }},
+      {setting::kHelpLine, "n", "N", [](auto& s) { return !s.work.help_line_on; }},
       {setting::kStrip1, "13", "13",
        [](auto& s) {
-         return s.line_default.strip_count == 1 && s.line_default.strips[0].strip_char == '\r' &&
-                s.line_default.strips[0].replacement.empty();
+         return s.work.line_default.strip_count == 1 && s.work.line_default.strips[0].strip_char == '\r' &&
+                s.work.line_default.strips[0].replacement.empty();
        }},
-      {setting::kStrip1, "300", "0", [](auto& s) { return s.line_default.strip_count == 0; }},
-      {setting::kStrip2, "abc", "0", [](auto& s) { return s.line_default.strip_count == 0; }},
-      {setting::kStrip1, "-1", "0", [](auto& s) { return s.line_default.strip_count == 0; }},
-      {setting::kReplace1, "999", "0", [](auto& s) { return s.line_default.strip_count == 0; }},
-      {setting::kPacing, ">", ">", [](auto& s) { return s.line_default.pacing_option == "=P>"; }},
-      {setting::kPacing, "", "", [](auto& s) { return s.line_default.pacing_option.empty(); }},
-      {setting::kLoggedDrive, "c", "c:", [](auto& s) { return s.logged_drive == "c:"; }},
-      {setting::kLoggedDrive, "A:\\", "A:", [](auto& s) { return s.logged_drive == "A:"; }},
-      {setting::kLoggedDrive, "", ":", [](auto& s) { return s.logged_drive == ":"; }},
-      {setting::kMarginWidth, " 65.6xyz", " 65.6xyz", [](auto& s) { return s.margin_width == 66; }},
-      {setting::kMarginWidth, "100000", "100000", [](auto& s) { return s.margin_width == 32767; }},
-      {setting::kRedialDelay, "-70000", "-70000", [](auto& s) { return s.redial_delay == -32768; }},
+      {setting::kStrip1, "300", "0", [](auto& s) { return s.work.line_default.strip_count == 0; }},
+      {setting::kStrip2, "abc", "0", [](auto& s) { return s.work.line_default.strip_count == 0; }},
+      {setting::kStrip1, "-1", "0", [](auto& s) { return s.work.line_default.strip_count == 0; }},
+      {setting::kReplace1, "999", "0", [](auto& s) { return s.work.line_default.strip_count == 0; }},
+      {setting::kPacing, ">", ">", [](auto& s) { return s.work.line_default.pacing_option == "=P>"; }},
+      {setting::kPacing, "", "", [](auto& s) { return s.work.line_default.pacing_option.empty(); }},
+      {setting::kLoggedDrive, "c", "c:", [](auto& s) { return s.work.logged_drive == "c:"; }},
+      {setting::kLoggedDrive, "A:\\", "A:", [](auto& s) { return s.work.logged_drive == "A:"; }},
+      {setting::kLoggedDrive, "", ":", [](auto& s) { return s.work.logged_drive == ":"; }},
+      {setting::kMarginWidth, " 65.6xyz", " 65.6xyz", [](auto& s) { return s.work.margin_width == 66; }},
+      {setting::kMarginWidth, "100000", "100000", [](auto& s) { return s.work.margin_width == 32767; }},
+      {setting::kRedialDelay, "-70000", "-70000", [](auto& s) { return s.work.redial_delay == -32768; }},
       {setting::kConnectPrompt, "connect 1200", "CONNECT 1200",
-       [](auto& s) { return s.connect_prompt == "CONNECT 1200"; }},
-      {setting::kForeground, "14", "14", [](auto& s) { return s.foreground == 14; }},
-      {setting::kForeground, "99", "99", [](auto& s) { return s.foreground == 31; }},
-      {setting::kBackground, "-3", "-3", [](auto& s) { return s.background == 0; }},
-      {setting::kHighlight, "abc", "abc", [](auto& s) { return s.highlight == 0; }},
+       [](auto& s) { return s.work.connect_prompt == "CONNECT 1200"; }},
+      {setting::kForeground, "14", "14", [](auto& s) { return s.work.foreground == 14; }},
+      {setting::kForeground, "99", "99", [](auto& s) { return s.work.foreground == 31; }},
+      {setting::kBackground, "-3", "-3", [](auto& s) { return s.work.background == 0; }},
+      {setting::kHighlight, "abc", "abc", [](auto& s) { return s.work.highlight == 0; }},
       {setting::kCommPort, "COM2:", "COM2:",
-       [](auto& s) { return s.uart_control_register == 0x2FB && s.uart_status_register == 0x2FD; }},
+       [](auto& s) { return s.work.uart_control_register == 0x2FB && s.work.uart_status_register == 0x2FD; }},
       {setting::kCommPort, "com1:", "COM1:",
        [](auto& s) {
-         return s.uart_control_register == 0x3FB && s.line_default.param_string == "COM1:300,E,7,1,CS,DS";
+         return s.work.uart_control_register == 0x3FB && s.work.line_default.param_string == "COM1:300,E,7,1,CS,DS";
        }},
       {setting::kCommPort, "/dev/ttyS1:", "/dev/ttyS1:",
-       [](auto& s) { return s.uart_control_register == 0x2FB; }},
+       [](auto& s) { return s.work.uart_control_register == 0x2FB; }},
       {setting::kCommInit, ",CS0,DS0,LF", ",CS0,DS0,LF",
-       [](auto& s) { return s.line_default.param_string == "COM1:300,E,7,1,CS0,DS0,LF"; }},
-      {setting::kCrSubstitute, "", "", [](auto& s) { return s.cr_substitute.empty(); }},
-      {setting::kCrSubstitute, "~!", "~!", [](auto& s) { return s.cr_substitute == "~"; }},
-      {setting::kModemInit, "ATZ\r", "ATZ\r", [](auto& s) { return s.modem_init == "ATZ\r"; }},
+       [](auto& s) { return s.work.line_default.param_string == "COM1:300,E,7,1,CS0,DS0,LF"; }},
+      {setting::kCrSubstitute, "", "", [](auto& s) { return s.work.cr_substitute.empty(); }},
+      {setting::kCrSubstitute, "~!", "~!", [](auto& s) { return s.work.cr_substitute == "~"; }},
+      {setting::kModemInit, "ATZ\r", "ATZ\r", [](auto& s) { return s.work.modem_init == "ATZ\r"; }},
   };
   for (const Case& c : cases) {
     for (int n = 1; n <= kSettingCount; ++n) s.settings.entry[n] = builtin_setting(n);
@@ -106,7 +106,7 @@ TEST_F(SettingsTest, ParsingNormalisesEntriesAndSetsTheWorkingValues) {
     parse_settings(s);
     EXPECT_EQ(value(c.entry), c.stored) << "entry " << c.entry << " \"" << c.value << '"';
     EXPECT_TRUE(c.check(s)) << "entry " << c.entry << " \"" << c.value << '"';
-    EXPECT_EQ(s.line, s.line_default);
+    EXPECT_EQ(s.line, s.work.line_default);
   }
 }
 
@@ -117,7 +117,7 @@ TEST_F(SettingsTest, StripPairsWithAGapApplyTheirNonZeroPairs) {
   value(setting::kStrip3) = "7";
   value(setting::kReplace3) = "42";
   parse_settings(s);
-  const LineSettings& line = s.line_default;
+  const LineSettings& line = s.work.line_default;
   ASSERT_EQ(line.strip_count, 2);
   EXPECT_EQ(line.strips[0], (StripPair{'\n', ""}));
   EXPECT_EQ(line.strips[1], (StripPair{'\a', "*"}));
@@ -140,8 +140,8 @@ TEST_F(SettingsTest, ThePrintWidthGoesToThePrinterAndARefusedOneIsIgnored) {
   value(setting::kPrintWidth) = "-5";
   value(setting::kModemInit) = "after";
   parse_settings(s);
-  EXPECT_EQ(s.modem_init, "after");  // parsing went on past the refused width
-  EXPECT_EQ(s.print_port, "NOWHERE:");
+  EXPECT_EQ(s.work.modem_init, "after");  // parsing went on past the refused width
+  EXPECT_EQ(s.work.print_port, "NOWHERE:");
 }
 
 TEST_F(SettingsTest, ResetWritesAndAppliesTheBuiltInDefaults) {
@@ -149,16 +149,16 @@ TEST_F(SettingsTest, ResetWritesAndAppliesTheBuiltInDefaults) {
   reset_settings(s);
   EXPECT_EQ(value(setting::kBaud), "300");
   EXPECT_EQ(s.line.param_string, "COM1:300,E,7,1,CS,DS");
-  EXPECT_EQ(s.margin_width, 70);
-  EXPECT_EQ(s.logged_drive, "B:");
-  EXPECT_EQ(s.cr_substitute, "}");
-  EXPECT_TRUE(s.help_line_on);
-  EXPECT_EQ(s.foreground, 7);
-  EXPECT_EQ(s.highlight, 15);
-  EXPECT_EQ(s.print_port, "LPT1:");
-  EXPECT_EQ(s.screendump_file, "B:SCRNDUMP.QVN");
-  EXPECT_EQ(s.redial_delay, 20);
-  EXPECT_EQ(s.connect_prompt, "CONNECT");
+  EXPECT_EQ(s.work.margin_width, 70);
+  EXPECT_EQ(s.work.logged_drive, "B:");
+  EXPECT_EQ(s.work.cr_substitute, "}");
+  EXPECT_TRUE(s.work.help_line_on);
+  EXPECT_EQ(s.work.foreground, 7);
+  EXPECT_EQ(s.work.highlight, 15);
+  EXPECT_EQ(s.work.print_port, "LPT1:");
+  EXPECT_EQ(s.work.screendump_file, "B:SCRNDUMP.QVN");
+  EXPECT_EQ(s.work.redial_delay, 20);
+  EXPECT_EQ(s.work.connect_prompt, "CONNECT");
   EXPECT_TRUE(disk.exists("quorvin.def"));
 }
 

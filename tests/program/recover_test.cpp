@@ -63,10 +63,10 @@ const RuleCase kRuleCases[] = {
 TEST(Recover, TheFirstMatchingRuleDecidesWhereTheProgramGoesOn) {
   for (const RuleCase& c : kRuleCases) {
     test::ProgramRig run;
-    run.s.xmodem_receive = c.xmodem_receive;
-    run.s.printout_on = c.printout_on;
-    run.s.capture_active = c.capture_active;
-    run.s.line_open_after_reinit = c.after_reinit;
+    run.s.transfer.xmodem_receive = c.xmodem_receive;
+    run.s.term.printout_on = c.printout_on;
+    run.s.transfer.capture_active = c.capture_active;
+    run.s.startup.line_open_after_reinit = c.after_reinit;
     run.keys.type(" ");  // for the rule that waits for a key
     DeviceError e{c.number, c.place};
     EXPECT_EQ(matching_rule(run.s, e), c.rule) << c.number << " at " << c.place;
@@ -88,7 +88,7 @@ class RecoverTest : public ::testing::Test, public test::ProgramRig {
     return run();
   }
   void printout_on() {
-    s.printout_on = true;
+    s.term.printout_on = true;
     printer_width(dev, "LPT1:", 255);
     file_open(dev, kPrintChannel, "LPT1:", FileMode::Output);
   }
@@ -96,7 +96,7 @@ class RecoverTest : public ::testing::Test, public test::ProgramRig {
   std::string bright(int r) {
     std::string text;
     for (int c = 1; c <= 80; ++c) {
-      if (cell(r, c).fg == s.highlight) text += static_cast<char>(screen_char_at(dev, r, c));
+      if (cell(r, c).fg == s.work.highlight) text += static_cast<char>(screen_char_at(dev, r, c));
     }
     return text;
   }
@@ -108,7 +108,7 @@ TEST_F(RecoverTest, APrinterOutOfPaperSwitchesPrintoutOffAndTheTerminalGoesOn) {
   receive("hello\r");
   EXPECT_EQ(row(3), "<<CHECK PRINTER>>");
   EXPECT_EQ(bright(3), "<<CHECK PRINTER>>");
-  EXPECT_FALSE(s.printout_on);
+  EXPECT_FALSE(s.term.printout_on);
   EXPECT_EQ(sound.beeps(), 1);
   receive(" more");
   EXPECT_EQ(row(3), "<<CHECK PRINTER>> more");
@@ -119,7 +119,7 @@ TEST_F(RecoverTest, APrinterTimingOutIsSwitchedOffAndClosed) {
   printer.fail_next_write(24);
   receive("text\r");
   EXPECT_EQ(row(3), "<<TIMEOUT>><<PRINTOUT OFF>>");
-  EXPECT_FALSE(s.printout_on);
+  EXPECT_FALSE(s.term.printout_on);
   EXPECT_FALSE(printer.is_open(1));
   EXPECT_FALSE(file_is_open(dev, kPrintChannel));
 }
@@ -141,7 +141,7 @@ TEST_F(RecoverTest, ALineTimeOutWithPrintoutOnContinuesTheLoop) {
   Next next = run();
   EXPECT_EQ(next.step, Step::Idle);
   EXPECT_EQ(row(2), "<<TIMEOUT>><<PRINTOUT OFF>>");
-  EXPECT_FALSE(s.printout_on);
+  EXPECT_FALSE(s.term.printout_on);
   keys.type("b");
   run();
   EXPECT_EQ(com1.sent(), "b");
@@ -159,24 +159,24 @@ TEST_F(RecoverTest, AnOverflowSendsXoffAndSwitchesPrintoutOff) {
   receive("abc");
   EXPECT_EQ(row(2), "<<OVERFLOW>><<PRINTOUT OFF>>abc");
   EXPECT_EQ(com1.sent(), "\x13\x11");  // XOFF, then XON once the buffer is empty
-  EXPECT_FALSE(s.printout_on);
-  EXPECT_FALSE(s.xoff_sent);
+  EXPECT_FALSE(s.term.printout_on);
+  EXPECT_FALSE(s.term.xoff_sent);
 }
 
 TEST_F(RecoverTest, ADiskFullWhileCapturingEndsTheCapture) {
-  s.capture_active = true;
-  s.capture_file_name = "CAP.TXT";
+  s.transfer.capture_active = true;
+  s.transfer.capture_file_name = "CAP.TXT";
   resume_capture(s);
   disk.fail_after_bytes(0, 61);
   receive("x");
   EXPECT_EQ(row(3), "===DISK IS FULL===");
-  EXPECT_FALSE(s.capture_active);
+  EXPECT_FALSE(s.transfer.capture_active);
   EXPECT_EQ(sound.beeps(), 1);
 }
 
 TEST_F(RecoverTest, AnUnreadyDiskAfterStartUpRestartsFromTheFunctionKeys) {
-  s.capture_active = true;
-  s.capture_file_name = "CAP.TXT";
+  s.transfer.capture_active = true;
+  s.transfer.capture_file_name = "CAP.TXT";
   disk.fail_next_open(71);
   std::string seen;
   clock.on_wait = [&] {
@@ -228,8 +228,8 @@ TEST_F(RecoverTest, MessagesOfTheRulesForOtherDialogues) {
     int at_row;
     const char* text;
   };
-  s.reply = "12";
-  s.screendump_file = "B:DUMP.TXT";
+  s.prompt.reply = "12";
+  s.work.screendump_file = "B:DUMP.TXT";
   const Case cases[] = {
       {71, place::kDriveProbe, 0, "DISK NOT READY!"},
       {5, place::kEntryStrips, 20, "*** Invalid stripping for entry #12"},
@@ -241,7 +241,7 @@ TEST_F(RecoverTest, MessagesOfTheRulesForOtherDialogues) {
       {61, place::kXmodemReceive, 0, "*** DISK IS FULL"},
   };
   for (const Case& c : cases) {
-    s.xmodem_receive = c.place == place::kXmodemReceive;
+    s.transfer.xmodem_receive = c.place == place::kXmodemReceive;
     screen_locate(dev, 10, 1);
     recover(s, DeviceError{c.number, c.place});
     int r = c.at_row ? c.at_row : 10;
@@ -249,18 +249,18 @@ TEST_F(RecoverTest, MessagesOfTheRulesForOtherDialogues) {
     EXPECT_EQ(cursor_row(dev), r + 1);
     screen_clear(dev);
   }
-  s.xmodem_receive = false;
+  s.transfer.xmodem_receive = false;
 
   screen_locate(dev, 10, 1);
   recover(s, DeviceError{67, place::kSpecOpen});
   EXPECT_EQ(row(10), "*** Either too many files, or");
   EXPECT_EQ(row(11), "*** Not a valid file name. Try again.");
 
-  s.saved_row = 9;
-  s.saved_col = 4;
+  s.prompt.saved_row = 9;
+  s.prompt.saved_col = 4;
   recover(s, DeviceError{53, place::kDumpOpen});
   EXPECT_EQ(row(1).substr(39), "***CAN'T OPEN B:DUMP.TXT***");
-  EXPECT_EQ(cell(1, 40).fg, s.highlight);
+  EXPECT_EQ(cell(1, 40).fg, s.work.highlight);
   EXPECT_EQ(cursor_row(dev), 9);
   EXPECT_EQ(cursor_col(dev), 4);
 
@@ -269,7 +269,7 @@ TEST_F(RecoverTest, MessagesOfTheRulesForOtherDialogues) {
   screen_put(dev, "old text on the message row");
   recover(s, DeviceError{64, place::kEditorLineReopen});
   EXPECT_EQ(row(22), std::string(30, ' ') + "*** Invalid Communication Parameter.  TRY AGAIN.");
-  EXPECT_FALSE(s.editor_accepted);
+  EXPECT_FALSE(s.editor.accepted);
 }
 
 TEST(FileErrorText, NamesTheFileFailuresAndLeavesOthers) {
@@ -280,13 +280,13 @@ TEST(FileErrorText, NamesTheFileFailuresAndLeavesOthers) {
       {72, "Disk media error."},
   };
   for (const auto& [number, text] : cases) {
-    run.s.status_text = "before";
+    run.s.prompt.status_text = "before";
     file_error_text(run.s, number);
-    EXPECT_EQ(run.s.status_text, text);
+    EXPECT_EQ(run.s.prompt.status_text, text);
   }
-  run.s.status_text = "before";
+  run.s.prompt.status_text = "before";
   file_error_text(run.s, 61);
-  EXPECT_EQ(run.s.status_text, "before");
+  EXPECT_EQ(run.s.prompt.status_text, "before");
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST_F(StartupTest, FirstRunInAnEmptyFolderCreatesBothFilesSilently) {
   EXPECT_EQ(com1.open_params().parity, 'E');
   EXPECT_EQ(com1.sent(), "");  // the key of the key wait is not sent, nor an empty modem init
   EXPECT_EQ(s.line.param_string, "COM1:300,E,7,1,CS,DS");
-  EXPECT_EQ(s.line, s.line_default);
+  EXPECT_EQ(s.line, s.work.line_default);
 }
 
 TEST_F(StartupTest, ColoursOfTheReminderAndTheHelpLine) {

@@ -57,7 +57,7 @@ struct DispatchCase {
 TEST_F(CommandKeys, EveryRowOfTheTableInBothModes) {
   for (int n = 1; n <= 40; ++n)
     s.function_keys.keys[static_cast<size_t>(n)] = "K" + std::to_string(n);
-  for (int n = 0; n < 10; ++n) s.alt_strings[static_cast<size_t>(n)] = "A" + std::to_string(n + 1);
+  for (int n = 0; n < 10; ++n) s.term.alt_strings[static_cast<size_t>(n)] = "A" + std::to_string(n + 1);
   const DispatchCase cases[] = {
       {72, true, "\x1e", "send", 72},
       {72, false, nullptr, "", 72},
@@ -124,9 +124,9 @@ TEST_F(CommandKeys, EveryRowOfTheTableInBothModes) {
     // reply); here the key texts go out and the other keys do nothing.
     if (!c.sends && *c.command) continue;
     com1.clear_sent();
-    s.command_code = -1;
+    s.term.command_code = -1;
     Next next = dispatch_command(s, c.scan);
-    EXPECT_EQ(s.command_code, c.code);
+    EXPECT_EQ(s.term.command_code, c.code);
     EXPECT_EQ(next.step, c.sends ? Step::MarginStep : Step::LoopTop);
     if (!c.sends) continue;
     EXPECT_EQ(next.text, c.sends);
@@ -138,22 +138,22 @@ TEST_F(CommandKeys, EveryRowOfTheTableInBothModes) {
 TEST_F(CommandKeys, PgDnAndPgUpAreKeptAsTheReceiveAndTransmitCodes) {
   const int cases[][2] = {{81, 19}, {19, 19}, {73, 20}, {20, 20}, {47, 47}, {21, 21}, {31, 31}};
   for (const auto& c : cases) {
-    s.command_code = 0;
+    s.term.command_code = 0;
     settle(dispatch_command(s, c[0]));
-    EXPECT_EQ(s.command_code, c[1]) << "scan " << c[0];
+    EXPECT_EQ(s.term.command_code, c[1]) << "scan " << c[0];
   }
 }
 
 TEST_F(CommandKeys, TheKeyTextGoesThroughTheMarginStepWithEcho) {
   s.line.echo = true;
-  s.margin_width = 5;
-  s.typed_column = 3;
+  s.work.margin_width = 5;
+  s.term.typed_column = 3;
   s.function_keys.keys[1] = "abc";
   clear_screen_at(5, 1);
   press(59);
   EXPECT_EQ(row(5), "abc");
   EXPECT_EQ(com1.sent(), "abc");
-  EXPECT_EQ(s.typed_column, 6);
+  EXPECT_EQ(s.term.typed_column, 6);
   EXPECT_EQ(sound.beeps(), 1);  // counted for the margin alarm
 }
 
@@ -181,8 +181,8 @@ TEST_F(CommandKeys, UnassignedKeysDoNothing) {
 TEST_F(CommandKeys, TheCursorPositionIsSavedForTheCommand) {
   clear_screen_at(9, 12);
   dispatch_command(s, 48);
-  EXPECT_EQ(s.saved_row, 9);
-  EXPECT_EQ(s.saved_col, 12);
+  EXPECT_EQ(s.prompt.saved_row, 9);
+  EXPECT_EQ(s.prompt.saved_col, 12);
 }
 
 // ---- Toggles ------------------------------------------------------------------
@@ -209,7 +209,7 @@ TEST_F(CommandKeys, EchoAndMessagesToggleWithTheirMessages) {
     EXPECT_FALSE(s.line.*t.field);
     EXPECT_EQ(rows(5, 7), std::string("\n") + t.off + "\n\n");
     EXPECT_EQ(sound.beeps(), 2);
-    EXPECT_FALSE(s.line_default.*t.field) << "the defaults are not changed";
+    EXPECT_FALSE(s.work.line_default.*t.field) << "the defaults are not changed";
   }
 }
 
@@ -229,37 +229,37 @@ TEST_F(CommandKeys, EchoOnShowsWhatIsTypedAndOffDoesNot) {
 }
 
 TEST_F(CommandKeys, PrintoutOnSendsTheInitTextUnchangedAndPrintsTheTerminal) {
-  s.print_init = std::string(
+  s.work.print_init = std::string(
       "\x1b"
       "E\x00\r",
       4);
   clear_screen_at(2, 1);
   press(132);
-  EXPECT_TRUE(s.printout_on);
+  EXPECT_TRUE(s.term.printout_on);
   EXPECT_EQ(row(3), "===PRINTOUT ON===");
   EXPECT_TRUE(printer.is_open(1));
-  EXPECT_EQ(printer.output(1), s.print_init);
+  EXPECT_EQ(printer.output(1), s.work.print_init);
   com1.deliver("line\r\n");
   settle(go(Step::LoopTop));
-  EXPECT_EQ(printer.output(1), s.print_init + "line\r\n");
+  EXPECT_EQ(printer.output(1), s.work.print_init + "line\r\n");
 }
 
 TEST_F(CommandKeys, PrintoutOffClosesThePrinterAndKeepsTheBuffer) {
   press(114);
   ASSERT_TRUE(printer.is_open(1));
-  s.print_buffer = "partial";
+  s.term.print_buffer = "partial";
   clear_screen_at(2, 1);
   press(114);
-  EXPECT_FALSE(s.printout_on);
+  EXPECT_FALSE(s.term.printout_on);
   EXPECT_FALSE(printer.is_open(1));
   EXPECT_FALSE(file_is_open(dev, kPrintChannel));
   EXPECT_EQ(row(3), "===PRINTOUT OFF===");
-  EXPECT_EQ(s.print_buffer, "partial");
+  EXPECT_EQ(s.term.print_buffer, "partial");
   EXPECT_EQ(sound.beeps(), 2);
 }
 
 TEST_F(CommandKeys, PrintoutUsesThePrintPortSetting) {
-  s.print_port = "LPT2:";
+  s.work.print_port = "LPT2:";
   press(132);
   EXPECT_TRUE(printer.is_open(2));
   EXPECT_FALSE(printer.is_open(1));
@@ -280,7 +280,7 @@ TEST_F(CommandKeys, APrinterThatFailsWhenSwitchedOnIsHandledByTheRecovery) {
       {"time-out at open", true, 24, "<<TIMEOUT>><<PRINTOUT OFF>>"},
       {"time-out at the init text", false, 24, "<<TIMEOUT>><<PRINTOUT OFF>>"},
   };
-  s.print_init = "init";
+  s.work.print_init = "init";
   for (const PrinterFault& f : faults) {
     SCOPED_TRACE(f.what);
     clear_screen_at(2, 1);
@@ -290,7 +290,7 @@ TEST_F(CommandKeys, APrinterThatFailsWhenSwitchedOnIsHandledByTheRecovery) {
       printer.fail_next_write(f.number);
     EXPECT_NE(press(132).step, Step::Exit);
     EXPECT_EQ(row(4), f.alerts);
-    EXPECT_FALSE(s.printout_on);
+    EXPECT_FALSE(s.term.printout_on);
     EXPECT_FALSE(printer.is_open(1));
     EXPECT_FALSE(file_is_open(dev, kPrintChannel));
     keys.type("x");  // the terminal goes on
@@ -304,15 +304,15 @@ TEST_F(CommandKeys, APrinterThatFailsWhenSwitchedOnIsHandledByTheRecovery) {
 // off hands it back, and the printer is not opened meanwhile.
 TEST_F(CommandKeys, PrintoutDuringATransmissionKeepsTheTransmitFile) {
   disk.put("SEND.TXT", std::string(300, 'x'));
-  s.transmit_file_name = "SEND.TXT";
-  file_open(dev, kTransmitChannel, s.transmit_file_name, FileMode::Random, 128);
-  s.transmit_active = true;
+  s.transfer.transmit_file_name = "SEND.TXT";
+  file_open(dev, kTransmitChannel, s.transfer.transmit_file_name, FileMode::Random, 128);
+  s.transfer.transmit_active = true;
   dispatch_command(s, 132);
-  EXPECT_TRUE(s.printout_on);
+  EXPECT_TRUE(s.term.printout_on);
   EXPECT_FALSE(printer.is_open(1));
   EXPECT_EQ(record_get(dev, kTransmitChannel, 3).substr(0, 44), std::string(44, 'x'));
   dispatch_command(s, 114);
-  EXPECT_FALSE(s.printout_on);
+  EXPECT_FALSE(s.term.printout_on);
   EXPECT_EQ(printer.opens(1), 0);
   ASSERT_TRUE(file_is_open(dev, kTransmitChannel));
   EXPECT_EQ(record_get(dev, kTransmitChannel, 1), std::string(128, 'x'));
@@ -327,7 +327,7 @@ TEST_F(CommandKeys, RedialBeforeAnyCallHasNothingToRedial) {
   EXPECT_EQ(sound.beeps(), 1);
   EXPECT_EQ(com1.sent(), "");
 
-  s.last_number = "5551234";
+  s.dialing.last_number = "5551234";
   clear_screen_at(4, 1);
   press(16);
   EXPECT_EQ(row(4), "") << "a number to redial goes to the redial";
@@ -410,10 +410,10 @@ TEST_F(CommandKeys, LoggedDriveTakesTheFirstCharacterAsTyped) {
   const ReplyCase cases[] = {{"", "B:"}, {"a", "a:"}, {"C", "C:"}, {"xy", "x:"}, {"1", "1:"}};
   for (const ReplyCase& c : cases) {
     SCOPED_TRACE(std::string("typed '") + c.typed + "'");
-    s.logged_drive = "B:";
+    s.work.logged_drive = "B:";
     clear_screen_at(1, 1);
     press_and_type(38, std::string(c.typed) + "\r");
-    EXPECT_EQ(s.logged_drive, c.drive);
+    EXPECT_EQ(s.work.logged_drive, c.drive);
     EXPECT_EQ(rows(1, 6), std::string("\n===SPECIFY LOGGED DRIVE===\n") +
                               "Current default for file specs: B:\n" +
                               trimmed("New default: " + std::string(c.typed)) +
@@ -424,7 +424,7 @@ TEST_F(CommandKeys, LoggedDriveTakesTheFirstCharacterAsTyped) {
 
 TEST_F(CommandKeys, LoggedDriveReplyHoldsTwoCharacters) {
   press_and_type(38, "xyz\r");
-  EXPECT_EQ(s.logged_drive, "x:");
+  EXPECT_EQ(s.work.logged_drive, "x:");
   EXPECT_EQ(sound.beeps(), 2);  // the command's own, and the refused "z"
 }
 
@@ -438,10 +438,10 @@ TEST_F(CommandKeys, MarginWidthTakesTheNumberAtTheStartOfTheReply) {
                              {"-5", -5}, {"7x", 7},  {"2.6", 3}, {" 9", 9}};
   for (const WidthCase& c : cases) {
     SCOPED_TRACE(std::string("typed '") + c.typed + "'");
-    s.margin_width = 70;
+    s.work.margin_width = 70;
     clear_screen_at(1, 1);
     press_and_type(17, std::string(c.typed) + "\r");
-    EXPECT_EQ(s.margin_width, c.width);
+    EXPECT_EQ(s.work.margin_width, c.width);
     EXPECT_EQ(rows(1, 4), std::string("===SPECIFY WIDTH ALARM===\n") +
                               "Current setting for right margin: 70\n" +
                               trimmed("New setting: " + std::string(c.typed)) +
@@ -451,11 +451,11 @@ TEST_F(CommandKeys, MarginWidthTakesTheNumberAtTheStartOfTheReply) {
 }
 
 TEST_F(CommandKeys, MarginWidthShowsANegativeSettingWithItsSign) {
-  s.margin_width = -3;
+  s.work.margin_width = -3;
   clear_screen_at(1, 1);
   press_and_type(17, "\r");
   EXPECT_EQ(row(2), "Current setting for right margin:-3");
-  EXPECT_EQ(s.margin_width, -3);
+  EXPECT_EQ(s.work.margin_width, -3);
 }
 
 TEST_F(CommandKeys, AZeroMarginStopsTheAlarm) {

@@ -21,21 +21,21 @@ class PromptTest : public ::testing::Test, public test::ProgramRig {
 TEST_F(PromptTest, AReplyRefusesKeysPastItsLimitAndBackspaceOnNothing) {
   keys.type("\b").type("abc").type("\b").type("d").enter();
   read_reply(s, 2);
-  EXPECT_EQ(s.reply, "ad");
+  EXPECT_EQ(s.prompt.reply, "ad");
   EXPECT_EQ(sound.beeps(), 2);  // backspace on nothing, then "c"
   EXPECT_EQ(row(20), "    ad");
-  EXPECT_EQ(s.reply_limit, 2);
+  EXPECT_EQ(s.prompt.reply_limit, 2);
 }
 
 TEST_F(PromptTest, ControlCharactersShowBrightAndTheSubstituteStoresAReturn) {
   keys.type("\x01}").key(std::string("\0\x03", 2)).type("\x1b").enter();
   read_reply(s, 10);
-  EXPECT_EQ(s.reply, std::string("\x01\r\0\x1b", 4));
+  EXPECT_EQ(s.prompt.reply, std::string("\x01\r\0\x1b", 4));
   EXPECT_EQ(row(20), "    A}@←");
-  EXPECT_EQ(cell(20, 5).fg, s.highlight);
-  EXPECT_EQ(cell(20, 6).fg, s.foreground);
-  EXPECT_EQ(cell(20, 7).fg, s.highlight);
-  EXPECT_EQ(cell(20, 8).fg, s.foreground);
+  EXPECT_EQ(cell(20, 5).fg, s.work.highlight);
+  EXPECT_EQ(cell(20, 6).fg, s.work.foreground);
+  EXPECT_EQ(cell(20, 7).fg, s.work.highlight);
+  EXPECT_EQ(cell(20, 8).fg, s.work.foreground);
   EXPECT_EQ(sound.beeps(), 0);
 }
 
@@ -49,7 +49,7 @@ TEST_F(PromptTest, AReplyWaitsForItsKeyWithoutSpinningWhileTheRemoteTalks) {
     if (++waits > 100) throw std::runtime_error("the editor spins while bytes wait");
   };
   EXPECT_NO_THROW(read_reply(s, 5));
-  EXPECT_EQ(s.reply, "a");
+  EXPECT_EQ(s.prompt.reply, "a");
   EXPECT_EQ(com1.undelivered(), std::string_view("chatter from the remote").size());
 }
 
@@ -57,45 +57,45 @@ TEST_F(PromptTest, AScanCodeStillOwedByWaitKeyIsNotTakenAsTyped) {
   keys.extended(59).type("a").enter();
   ASSERT_EQ(wait_key(dev), 0);  // F1's scan code, 59 (";"), is left owing
   read_reply(s, 5);
-  EXPECT_EQ(s.reply, "a");
+  EXPECT_EQ(s.prompt.reply, "a");
 }
 
 TEST_F(PromptTest, AnExtendedKeyBeepsAndLeavesTheReply) {
   keys.type("x").extended(72).extended(59).enter();
   read_reply(s, 5);
-  EXPECT_EQ(s.reply, "x");
+  EXPECT_EQ(s.prompt.reply, "x");
   EXPECT_EQ(sound.beeps(), 2);
 }
 
 TEST_F(PromptTest, EditingCanContinueATextAlreadyShown) {
   screen_put(dev, "B:FILE");
-  s.reply = "B:FILE";
-  s.reply_limit = 6;
+  s.prompt.reply = "B:FILE";
+  s.prompt.reply_limit = 6;
   keys.type("\b\bXTRA").enter();
   continue_reply(s);
-  EXPECT_EQ(s.reply, "B:FIXT");
+  EXPECT_EQ(s.prompt.reply, "B:FIXT");
   EXPECT_EQ(sound.beeps(), 2);
   upper_reply(s);
-  s.reply = "ab{z}9";
+  s.prompt.reply = "ab{z}9";
   upper_reply(s);
-  EXPECT_EQ(s.reply, "AB{Z}9");
+  EXPECT_EQ(s.prompt.reply, "AB{Z}9");
 }
 
 TEST_F(PromptTest, TheStatusLineShowsAtMost78CharactersAndGivesTheCursorBack) {
-  s.status_text = std::string(70, 'm') + "0123456789" + std::string(20, 'z');
+  s.prompt.status_text = std::string(70, 'm') + "0123456789" + std::string(20, 'z');
   show_status(s);
-  EXPECT_EQ(s.status_text.size(), 78u);
+  EXPECT_EQ(s.prompt.status_text.size(), 78u);
   EXPECT_EQ(row(25), "►" + std::string(70, 'm') + "01234567");
-  EXPECT_EQ(cell(25, 1).fg, s.highlight);
-  EXPECT_EQ(cell(25, 2).fg, s.background);
-  EXPECT_EQ(cell(25, 2).bg, s.foreground);
-  EXPECT_EQ(cell(25, 79).bg, s.foreground);
+  EXPECT_EQ(cell(25, 1).fg, s.work.highlight);
+  EXPECT_EQ(cell(25, 2).fg, s.work.background);
+  EXPECT_EQ(cell(25, 2).bg, s.work.foreground);
+  EXPECT_EQ(cell(25, 79).bg, s.work.foreground);
   EXPECT_EQ(cursor_row(dev), 20);
   EXPECT_EQ(cursor_col(dev), 5);
-  s.status_text = "short";
+  s.prompt.status_text = "short";
   show_status(s);
   EXPECT_EQ(row(25), "►short");
-  EXPECT_EQ(cell(25, 79).bg, s.foreground);  // blanks to 78 characters, reversed
+  EXPECT_EQ(cell(25, 79).bg, s.work.foreground);  // blanks to 78 characters, reversed
 }
 
 TEST_F(PromptTest, EraseReachesBackOverARowBoundary) {
@@ -109,62 +109,62 @@ TEST_F(PromptTest, EraseReachesBackOverARowBoundary) {
 }
 
 TEST_F(PromptTest, TheHelpLineOrABlankRow) {
-  s.saved_row = 7;
-  s.saved_col = 3;
-  s.help_line_on = false;
+  s.prompt.saved_row = 7;
+  s.prompt.saved_col = 3;
+  s.work.help_line_on = false;
   draw_help_line(s);
   EXPECT_EQ(row(25), "");
   EXPECT_EQ(cursor_row(dev), 7);
   EXPECT_EQ(cursor_col(dev), 3);
-  s.help_line_on = true;
+  s.work.help_line_on = true;
   draw_help_line(s);
   EXPECT_EQ(row(25), " " + std::string(kHelpLine));
-  EXPECT_EQ(cell(25, 1).bg, s.background);
-  EXPECT_EQ(cell(25, 2).bg, s.foreground);
+  EXPECT_EQ(cell(25, 1).bg, s.work.background);
+  EXPECT_EQ(cell(25, 2).bg, s.work.foreground);
 }
 
 TEST_F(PromptTest, RestoreStatusLeavesTheHelpLineAloneWhileAnAltStringIsSet) {
-  s.help_line_on = false;
+  s.work.help_line_on = false;
   draw_help_line(s);
-  s.help_line_on = true;
-  s.alt_strings[4] = "hello";
+  s.work.help_line_on = true;
+  s.term.alt_strings[4] = "hello";
   screen_locate(dev, 12, 9);
   restore_status(s);
   EXPECT_EQ(row(25), "");
-  EXPECT_EQ(s.saved_row, 12);
+  EXPECT_EQ(s.prompt.saved_row, 12);
   EXPECT_EQ(cursor_col(dev), 9);
-  s.alt_strings[4].clear();
+  s.term.alt_strings[4].clear();
   restore_status(s);
   EXPECT_EQ(row(25), " " + std::string(kHelpLine));
 }
 
 TEST_F(PromptTest, ChannelThreeGoesToTheTransmissionAndPrintoutWaits) {
   disk.put("SEND.TXT", std::string(300, 's'));
-  s.printout_on = true;
-  s.transmit_active = true;
-  s.transmit_file_name = "SEND.TXT";
+  s.term.printout_on = true;
+  s.transfer.transmit_active = true;
+  s.transfer.transmit_file_name = "SEND.TXT";
   resume_printout(s);
   EXPECT_EQ(record_get(dev, 3, 1), std::string(128, 's'));
-  s.print_buffer = "never printed\r";
+  s.term.print_buffer = "never printed\r";
   flush_printout(s);
   EXPECT_EQ(printer.output(1), "");
-  EXPECT_EQ(s.print_buffer, "");
+  EXPECT_EQ(s.term.print_buffer, "");
   EXPECT_EQ(disk.get("SEND.TXT"), std::string(300, 's'));
 
-  s.transmit_active = false;
+  s.transfer.transmit_active = false;
   resume_printout(s);
-  s.print_buffer = "printed\r";
+  s.term.print_buffer = "printed\r";
   flush_printout(s);
   EXPECT_EQ(printer.output(1), "printed\r\n");
 }
 
 TEST_F(PromptTest, ResumeCaptureReopensTheCaptureForAppending) {
   disk.put("CAP.TXT", "old\x1a");
-  s.capture_active = true;
-  s.capture_file_name = "CAP.TXT";
+  s.transfer.capture_active = true;
+  s.transfer.capture_file_name = "CAP.TXT";
   resume_capture(s);
   file_write(dev, 2, "new");
-  s.capture_active = false;
+  s.transfer.capture_active = false;
   resume_capture(s);
   EXPECT_FALSE(file_is_open(dev, 2));
   EXPECT_EQ(disk.get("CAP.TXT"), "oldnew\x1a");

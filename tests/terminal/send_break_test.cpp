@@ -47,7 +47,7 @@ TEST_F(BreakOnSimulatedLine, ThreeTicksOfBreakAndTheFormatPutBack) {
     s.line.stop_bits = c.stop_bits;
     build_param_string(s);
     reopen_line(s);
-    ASSERT_EQ(uart_read(dev, s.uart_control_register), c.control);
+    ASSERT_EQ(uart_read(dev, s.work.uart_control_register), c.control);
     clock.advance_ticks(10);  // no pause of an earlier command still runs
     std::string before = screen();
     size_t breaks = com1.breaks().size();
@@ -65,7 +65,7 @@ TEST_F(BreakOnSimulatedLine, ThreeTicksOfBreakAndTheFormatPutBack) {
     ASSERT_EQ(com1.line_controls().size(), controls + 2);
     EXPECT_EQ(com1.line_controls()[controls], c.control | 0x40);
     EXPECT_EQ(com1.line_controls()[controls + 1], c.control);
-    EXPECT_EQ(uart_read(dev, s.uart_control_register), c.control);
+    EXPECT_EQ(uart_read(dev, s.work.uart_control_register), c.control);
     EXPECT_FALSE(com1.in_break());
     EXPECT_EQ(screen(), before) << "nothing is shown";
     EXPECT_EQ(com1.sent(), "");
@@ -192,7 +192,7 @@ class BreakOnSocatPair : public ::testing::Test {
 TEST_F(BreakOnSocatPair, TheBreakHoldsThroughThePauseAndTheFormatStays) {
   line_open(dev, "COM1:1200,E,7,1,CS,DS");
   termios before = port_termios();
-  int control = uart_read(dev, s.uart_control_register);
+  int control = uart_read(dev, s.work.uart_control_register);
   bool break_seen = false, break_ended_early = false;
   clock.on_wait = [&] {
     break_seen = break_seen || port_->in_break();
@@ -204,7 +204,7 @@ TEST_F(BreakOnSocatPair, TheBreakHoldsThroughThePauseAndTheFormatStays) {
   EXPECT_TRUE(break_seen) << "the port is in the break state while the pause runs";
   EXPECT_FALSE(break_ended_early);
   EXPECT_FALSE(port_->in_break());
-  EXPECT_EQ(uart_read(dev, s.uart_control_register), control);
+  EXPECT_EQ(uart_read(dev, s.work.uart_control_register), control);
   termios after = port_termios();
   EXPECT_EQ(after.c_cflag, before.c_cflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);

@@ -31,13 +31,13 @@ class TerminalLoopTest : public ::testing::Test, public test::ProgramRig {
   }
   // Printout on a printer that does not fold lines.
   void printout_on() {
-    s.printout_on = true;
+    s.term.printout_on = true;
     printer_width(dev, "LPT1:", 255);
     file_open(dev, kPrintChannel, "LPT1:", FileMode::Output);
   }
   void capture_on() {
-    s.capture_active = true;
-    s.capture_file_name = "CAP.TXT";
+    s.transfer.capture_active = true;
+    s.transfer.capture_file_name = "CAP.TXT";
     resume_capture(s);
   }
   std::string captured() {
@@ -66,16 +66,16 @@ TEST_F(TerminalLoopTest, WithEchoOnTypedKeysAreShownSentAndPrinted) {
 TEST_F(TerminalLoopTest, ABackspaceIsSentAndCountedAndErasesOnlyWithEcho) {
   type_and_run("ab\b");
   EXPECT_EQ(com1.sent(), "ab\b");
-  EXPECT_EQ(s.typed_column, 1);
+  EXPECT_EQ(s.term.typed_column, 1);
   s.line.echo = true;
   type_and_run("cd\b");
   EXPECT_EQ(row(2), "c");
   EXPECT_EQ(cursor_col(dev), 2);
-  EXPECT_EQ(s.typed_column, 2);
+  EXPECT_EQ(s.term.typed_column, 2);
 }
 
 TEST_F(TerminalLoopTest, TheMarginAlarmBeepsForTenColumnsAfterTheMargin) {
-  ASSERT_EQ(s.margin_width, 70);
+  ASSERT_EQ(s.work.margin_width, 70);
   type_and_run(std::string(69, 'x'));
   EXPECT_EQ(sound.beeps(), 0);
   type_and_run(std::string(10, 'x'));
@@ -83,16 +83,16 @@ TEST_F(TerminalLoopTest, TheMarginAlarmBeepsForTenColumnsAfterTheMargin) {
   type_and_run(std::string(5, 'x'));
   EXPECT_EQ(sound.beeps(), 10);
   type_and_run("\r");
-  EXPECT_EQ(s.typed_column, 0);
+  EXPECT_EQ(s.term.typed_column, 0);
 
   // A key string counts its full length and beeps at most once.
   settle(margin_step(s, std::string(75, 'y')));
   EXPECT_EQ(sound.beeps(), 11);
   settle(margin_step(s, "AB\rC"));
-  EXPECT_EQ(s.typed_column, 0);
+  EXPECT_EQ(s.term.typed_column, 0);
   EXPECT_EQ(com1.sent().substr(com1.sent().size() - 4), "AB\rC");
 
-  s.margin_width = 0;
+  s.work.margin_width = 0;
   type_and_run(std::string(100, 'z'));
   EXPECT_EQ(sound.beeps(), 11);
 }
@@ -165,7 +165,7 @@ TEST_F(TerminalLoopTest, XoffGoesOutWhileTheBufferIsNearlyFullAndOneXonAfter) {
     if (c.xoff) {
       EXPECT_EQ(sent.back(), '\x11') << c.bytes;
     }
-    EXPECT_FALSE(s.xoff_sent);
+    EXPECT_FALSE(s.term.xoff_sent);
   }
   EXPECT_GT(std::count(com1.sent().begin(), com1.sent().end(), '\x13'), 1);  // the flood: every pass
 }
@@ -179,13 +179,13 @@ TEST_F(TerminalLoopTest, AKeyTypedAsTheLastBlockIsTakenStillGetsTheXonOut) {
   auto waiting = [&] { return 4096 - line_free(dev) + static_cast<int>(com1.undelivered()); };
   for (int passes = 0; passes < 100 && waiting() > 255; ++passes) next = run_step(s, next);
   ASSERT_EQ(next.step, Step::ReceiveStep);
-  ASSERT_TRUE(s.xoff_sent);
+  ASSERT_TRUE(s.term.xoff_sent);
   keys.type("k");
   next = run_step(s, next);  // the last block, then the key between blocks
   ASSERT_EQ(next.step, Step::KeyStep);
   ASSERT_EQ(waiting(), 0);
   settle(next);
-  EXPECT_FALSE(s.xoff_sent);
+  EXPECT_FALSE(s.term.xoff_sent);
   const std::string& sent = com1.sent();
   EXPECT_EQ(sent.substr(sent.find('k')), "k" + kXon);
 }
@@ -194,22 +194,22 @@ TEST_F(TerminalLoopTest, PrintoutWritesLinesAndALongRemainder) {
   printout_on();
   receive(std::string(220, 'a'));
   EXPECT_EQ(printer.output(1), "");
-  EXPECT_EQ(s.print_buffer.size(), 220u);
+  EXPECT_EQ(s.term.print_buffer.size(), 220u);
   receive("b");
   EXPECT_EQ(printer.output(1), std::string(220, 'a') + "b");
-  EXPECT_EQ(s.print_buffer, "");
+  EXPECT_EQ(s.term.print_buffer, "");
 
   receive("one\rtw\bwo\rthr");
   EXPECT_EQ(printer.output(1).substr(221), "one\r\ntwo\r\n");
-  EXPECT_EQ(s.print_buffer, "thr");
+  EXPECT_EQ(s.term.print_buffer, "thr");
 }
 
 TEST_F(TerminalLoopTest, APrintBufferStartingWithABackspaceKeepsIt) {
   printout_on();
-  s.print_buffer = "\b" + std::string(225, 'p');
+  s.term.print_buffer = "\b" + std::string(225, 'p');
   flush_printout(s);
   EXPECT_EQ(printer.output(1), "\b" + std::string(225, 'p'));
-  s.print_buffer = "\bx\by\r";
+  s.term.print_buffer = "\bx\by\r";
   flush_printout(s);
   EXPECT_EQ(printer.output(1).substr(226), "\bx\by\r\n");
 }
@@ -220,7 +220,7 @@ TEST_F(TerminalLoopTest, ALineThatIsNotOpenTakesNoKeysAndSaysSoOnce) {
   type_and_run("cd");
   EXPECT_EQ(com1.sent(), "");
   EXPECT_EQ(row(2), "<<LINE NOT OPEN>>");
-  EXPECT_EQ(cell(2, 1).fg, s.highlight);
+  EXPECT_EQ(cell(2, 1).fg, s.work.highlight);
 }
 
 // The far end hangs up while the program waits: what came before is still
