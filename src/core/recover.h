@@ -14,6 +14,23 @@ struct SessionState;
 // raised by a rule's own action is thrown as UnhandledFailure.
 Next recover(SessionState& s, const DeviceError& error);
 
+// Runs a step of a part that owns the continuation `own`. A failure inside
+// goes to the recovery; when the recovery continues at `own`, the part goes
+// on there (false is returned: the step did not run through); any other
+// continuation leaves the part as a Detour, which the driver takes. True:
+// the step ran through.
+template <class StepBody>
+bool run_recovering(SessionState& s, Step own, StepBody&& body) {
+  try {
+    body();
+    return true;
+  } catch (const DeviceError& e) {
+    Next next = recover(s, e);
+    if (next.step != own) throw Detour{next};
+    return false;
+  }
+}
+
 // The number (1-23) of the rule recover would apply.
 int matching_rule(const SessionState& s, const DeviceError& error);
 

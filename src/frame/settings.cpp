@@ -123,13 +123,10 @@ void parse_port_values(Settings& s, WorkingValues& w) {
 // The printer's width is set on the device itself; a device or width that
 // cannot be used leaves the width as it was.
 void apply_print_width(SessionState& s) {
-  try {
+  run_recovering(s, Step::AfterPrintWidth, [&] {
     PlaceScope at(s.dev, place::kPrintWidth);
     printer_width(s.dev, s.work.print_port, whole_number(value(s.settings, setting::kPrintWidth)));
-  } catch (const DeviceError& e) {
-    Next next = recover(s, e);
-    if (next.step != Step::AfterPrintWidth) throw Detour{next};
-  }
+  });
 }
 
 }  // namespace

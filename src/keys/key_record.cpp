@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "frame/settings.h"
+#include "core/settings_table.h"
 #include "keys/key_file.h"
 
 namespace qv {

@@ -9,8 +9,6 @@
 #include "core/places.h"
 #include "core/session_state.h"
 #include "terminal/alt_keys.h"
-#include "transfer/capture.h"
-#include "transfer/transmit.h"
 
 namespace qv {
 

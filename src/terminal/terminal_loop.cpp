@@ -250,7 +250,7 @@ void flush_printout(SessionState& s) {
     buffer.clear();
     return;
   }
-  try {
+  run_recovering(s, Step::EndOfFlush, [&] {
     PlaceScope at(s.dev, place::kPrintout);
     for (size_t cr = buffer.find(kReturn); cr != std::string::npos; cr = buffer.find(kReturn)) {
       std::string line = buffer.substr(0, cr);
@@ -262,10 +262,7 @@ void flush_printout(SessionState& s) {
       buffer.clear();
       file_write(s.dev, kPrintChannel, rest);
     }
-  } catch (const DeviceError& e) {
-    Next next = recover(s, e);
-    if (next.step != Step::EndOfFlush) throw Detour{next};
-  }
+  });
 }
 
 }  // namespace qv
