@@ -17,6 +17,7 @@
 #include "devices/keyboard_state.h"
 #include "devices/line_backend.h"
 #include "devices/line_state.h"
+#include "devices/scan_codes.h"
 #include "devices/screen_model.h"
 #include "devices/sound_state.h"
 

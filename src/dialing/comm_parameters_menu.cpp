@@ -75,7 +75,7 @@ std::string strip_line(int number, const StripPair& pair) {
 // One key, upper-cased; an extended key counts once, with its scan code.
 int menu_key(SessionState& s) {
   std::string key = wait_for_key(s.dev);
-  if (key.size() == 2) return 0;
+  if (is_extended(key)) return 0;
   int c = static_cast<unsigned char>(key[0]);
   return c >= 'a' && c <= 'z' ? c - 32 : c;
 }
