@@ -133,6 +133,9 @@ void printer_width(Devices& dev, std::string_view device, int width);
 std::string clock_time(Devices& dev);  // hh:mm:ss
 std::string clock_date(Devices& dev);  // mm-dd-yyyy
 void beep(Devices& dev);
+// A tone at this frequency sounds nothing and takes its time: the program's
+// pauses are made of it.
+inline constexpr int kSilent = 32767;
 void tone(Devices& dev, int frequency, double ticks);
 void play(Devices& dev, std::string_view music);
 
