@@ -67,6 +67,8 @@ class PlaceScope {
 
 // ---- Screen ---------------------------------------------------------------
 void screen_put(Devices& dev, std::string_view text);
+// The text, then a new row.
+void screen_put_line(Devices& dev, std::string_view text);
 void screen_locate(Devices& dev, int row, int col);
 void screen_cursor(Devices& dev, bool visible);
 void screen_colour(Devices& dev, int foreground, int background);

@@ -23,11 +23,6 @@ bool is_startup_defaults_place(int p) {
          p == place::kDefaultsWrite;
 }
 
-void line(SessionState& s, std::string_view text) {
-  screen_put(s.dev, text);
-  screen_put(s.dev, "\r");
-}
-
 void alert(SessionState& s, std::string_view text) {
   s.status_text = text;
   show_alert(s);
@@ -53,7 +48,7 @@ struct Rule {
 bool xmodem_receiving(const SessionState& s) { return s.xmodem_receive; }
 
 Next disk_not_ready_at_probe(SessionState& s, const DeviceError&) {
-  line(s, "DISK NOT READY!");
+  screen_put_line(s.dev, "DISK NOT READY!");
   return go(Step::AfterFreeSpace);
 }
 
@@ -87,14 +82,14 @@ Next editor_line_refused(SessionState& s, const DeviceError&) {
 Next entry_params_refused(SessionState& s, const DeviceError&) {
   beep(s.dev);
   screen_locate(s.dev, 20, 1);
-  line(s, "*** Invalid parameters for entry #" + s.reply);
+  screen_put_line(s.dev, "*** Invalid parameters for entry #" + s.reply);
   return go(Step::RevisePrompt);
 }
 
 Next entry_strips_refused(SessionState& s, const DeviceError&) {
   beep(s.dev);
   screen_locate(s.dev, 20, 1);
-  line(s, "*** Invalid stripping for entry #" + s.reply);
+  screen_put_line(s.dev, "*** Invalid stripping for entry #" + s.reply);
   return go(Step::RevisePrompt);
 }
 
@@ -130,20 +125,20 @@ Next overflow(SessionState& s, const DeviceError&) {
 
 Next files_not_found(SessionState& s, const DeviceError&) {
   beep(s.dev);
-  line(s, "*** File(s) not found. Try again.");
+  screen_put_line(s.dev, "*** File(s) not found. Try again.");
   return go(Step::AfterFileList);
 }
 
 Next receiver_disk_full(SessionState& s, const DeviceError&) {
   beep(s.dev);
-  line(s, "*** DISK IS FULL");
+  screen_put_line(s.dev, "*** DISK IS FULL");
   return go(Step::ReceiverCancel);
 }
 
 Next disk_full(SessionState& s, const DeviceError&) {
   beep(s.dev);
-  line(s, "");
-  line(s, "===DISK IS FULL===");
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, "===DISK IS FULL===");
   return go(s.capture_active ? Step::ReceiveCommand : Step::EndOfDump);
 }
 
@@ -160,19 +155,19 @@ Next spec_not_opened(SessionState& s, const DeviceError& e) {
   s.status_text.clear();
   file_error_text(s, e.number);
   beep(s.dev);
-  line(s, "*** " + s.status_text + " Try again.");
+  screen_put_line(s.dev, "*** " + s.status_text + " Try again.");
   return go(Step::SpecPrompt);
 }
 
 Next spec_too_many_files(SessionState& s, const DeviceError& e) {
-  line(s, "*** Either too many files, or");
+  screen_put_line(s.dev, "*** Either too many files, or");
   return spec_not_opened(s, e);
 }
 
 Next drive_trouble(SessionState& s, const DeviceError& e) {
   beep(s.dev);
-  line(s, "*** Can't read/write file in the default drive.");
-  line(s, "Correct and hit any key to resume..");
+  screen_put_line(s.dev, "*** Can't read/write file in the default drive.");
+  screen_put_line(s.dev, "Correct and hit any key to resume..");
   wait_for_key(s.dev);
   if (is_startup_defaults_place(e.place)) return go(Step::StartupStep3);
   screen_clear(s.dev);

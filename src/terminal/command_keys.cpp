@@ -31,14 +31,9 @@ namespace {
 constexpr std::string_view kProceed = "===Proceed ...";
 constexpr std::string_view kBuildCode = "830326";
 
-void put_line(SessionState& s, std::string_view text) {
-  screen_put(s.dev, text);
-  screen_put(s.dev, "\r");
-}
-
 void proceed(SessionState& s) {
-  put_line(s, "");
-  put_line(s, kProceed);
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, kProceed);
 }
 
 // One whole key: an extended key counts as 0 and its scan code goes with it, so
@@ -81,8 +76,8 @@ Next enter(SessionState& s, int) {
 
 void announce(SessionState& s, std::string_view what, bool on) {
   beep(s.dev);
-  put_line(s, "");
-  put_line(s, "===" + std::string(what) + (on ? " ON===" : " OFF==="));
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, "===" + std::string(what) + (on ? " ON===" : " OFF==="));
 }
 
 Next echo_toggle(SessionState& s, int) {
@@ -123,9 +118,9 @@ Next printout_toggle(SessionState& s, int) {
     return go(Step::LoopTop);
   }
   beep(s.dev);
-  put_line(s, "");
+  screen_put_line(s.dev, "");
   file_close(s.dev, kPrintChannel);
-  put_line(s, "===PRINTOUT OFF===");
+  screen_put_line(s.dev, "===PRINTOUT OFF===");
   resume_printout(s);
   return go(Step::LoopTop);
 }
@@ -135,17 +130,17 @@ Next printout_toggle(SessionState& s, int) {
 Next redial_command(SessionState& s, int) {
   if (!s.last_number.empty()) return redial(s);
   beep(s.dev);
-  put_line(s, "(nothing to redial)");
-  put_line(s, kProceed);
+  screen_put_line(s.dev, "(nothing to redial)");
+  screen_put_line(s.dev, kProceed);
   return go(Step::LoopTop);
 }
 
 Next exit_confirmation(SessionState& s, int) {
   beep(s.dev);
   screen_clear(s.dev);
-  put_line(s, "===EXIT TO DOS===");
-  put_line(s, "");
-  put_line(s, "WARNING!  If you proceed you will terminate the program.");
+  screen_put_line(s.dev, "===EXIT TO DOS===");
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, "WARNING!  If you proceed you will terminate the program.");
   screen_put(s.dev, "Do you want to do this (y/n)?");
   s.reply = std::string(1, static_cast<char>(wait_one_key(s)));
   upper_reply(s);
@@ -157,9 +152,9 @@ Next exit_confirmation(SessionState& s, int) {
 // The working drive changes for this run; the setting stays as it is.
 Next logged_drive(SessionState& s, int) {
   beep(s.dev);
-  put_line(s, "");
-  put_line(s, "===SPECIFY LOGGED DRIVE===");
-  put_line(s, "Current default for file specs: " + s.logged_drive);
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, "===SPECIFY LOGGED DRIVE===");
+  screen_put_line(s.dev, "Current default for file specs: " + s.logged_drive);
   screen_put(s.dev, "New default: ");
   read_reply(s, 2);
   if (!s.reply.empty()) s.logged_drive = std::string(1, s.reply[0]) + ":";
@@ -170,8 +165,8 @@ Next logged_drive(SessionState& s, int) {
 // A reply that is no number gives 0, which switches the alarm off.
 Next margin_width_alarm(SessionState& s, int) {
   beep(s.dev);
-  put_line(s, "===SPECIFY WIDTH ALARM===");
-  put_line(s, "Current setting for right margin:" + number_field(s.margin_width));
+  screen_put_line(s.dev, "===SPECIFY WIDTH ALARM===");
+  screen_put_line(s.dev, "Current setting for right margin:" + number_field(s.margin_width));
   screen_put(s.dev, "New setting: ");
   read_reply(s, 3);
   if (!s.reply.empty()) s.margin_width = whole_number(s.reply);
@@ -186,7 +181,7 @@ Next clear_screen(SessionState& s, int) {
 }
 
 Next build_code(SessionState& s, int) {
-  put_line(s, kBuildCode);
+  screen_put_line(s.dev, kBuildCode);
   return go(Step::LoopTop);
 }
 
