@@ -180,28 +180,28 @@ Next view_ended(SessionState&, const DeviceError&) { return go(Step::NextViewRow
 // In order: the first that matches is applied.
 const std::vector<Rule>& rules() {
   static const std::vector<Rule> table = {
-      {{71}, place::kDriveProbe, nullptr, disk_not_ready_at_probe},
+      {{fail::kDiskNotReady}, place::kDriveProbe, nullptr, disk_not_ready_at_probe},
       {{}, place::kDriveProbe, nullptr, probe_done},
       {{}, place::kDefaultsOpen, nullptr, defaults_missing},
       {{}, place::kDefaultsRead, nullptr, defaults_unreadable},
       {{}, place::kPrintWidth, nullptr, print_width_refused},
       {{}, place::kStartupLineOpen, nullptr, startup_line_failed},
-      {{27}, kAnyPlace, nullptr, printer_out_of_paper},
+      {{fail::kOutOfPaper}, kAnyPlace, nullptr, printer_out_of_paper},
       {{}, place::kEditorLineReopen, nullptr, editor_line_refused},
-      {{64}, place::kEntryLineOpen, nullptr, entry_params_refused},
+      {{fail::kBadFileName}, place::kEntryLineOpen, nullptr, entry_params_refused},
       {{}, place::kEntryStrips, nullptr, entry_strips_refused},
-      {{24}, kAnyPlace, nullptr, timed_out},
-      {{57}, kAnyPlace, nullptr, line_noise},
-      {{69}, kAnyPlace, nullptr, overflow},
+      {{fail::kTimeout}, kAnyPlace, nullptr, timed_out},
+      {{fail::kDeviceIo}, kAnyPlace, nullptr, line_noise},
+      {{fail::kBufferOverflow}, kAnyPlace, nullptr, overflow},
       {{}, place::kFileList, nullptr, files_not_found},
-      {{61}, kAnyPlace, xmodem_receiving, receiver_disk_full},
-      {{61}, kAnyPlace, nullptr, disk_full},
+      {{fail::kDiskFull}, kAnyPlace, xmodem_receiving, receiver_disk_full},
+      {{fail::kDiskFull}, kAnyPlace, nullptr, disk_full},
       {{}, place::kDumpOpen, nullptr, dump_not_opened},
-      {{67}, place::kSpecOpen, nullptr, spec_too_many_files},
+      {{fail::kTooManyFiles}, place::kSpecOpen, nullptr, spec_too_many_files},
       {{}, place::kSpecOpen, nullptr, spec_not_opened},
-      {{67, 70, 71}, kAnyPlace, nullptr, drive_trouble},
-      {{68}, kAnyPlace, nullptr, no_serial_port},
-      {{62}, place::kViewRead, nullptr, view_ended},
+      {{fail::kTooManyFiles, fail::kWriteProtected, fail::kDiskNotReady}, kAnyPlace, nullptr, drive_trouble},
+      {{fail::kDeviceUnavailable}, kAnyPlace, nullptr, no_serial_port},
+      {{fail::kInputPastEnd}, place::kViewRead, nullptr, view_ended},
       {{}, kAnyPlace, nullptr, report_fatal},
   };
   return table;
@@ -241,11 +241,13 @@ void show_alert(SessionState& s) {
 
 void file_error_text(SessionState& s, int number) {
   switch (number) {
-    case 52: case 64: case 67: s.status_text = "Not a valid file name."; break;
-    case 53: s.status_text = "File not found."; break;
-    case 70: s.status_text = "Disk is write protected."; break;
-    case 71: s.status_text = "Check disk drive."; break;
-    case 72: s.status_text = "Disk media error."; break;
+    case fail::kBadFileNumber:
+    case fail::kBadFileName:
+    case fail::kTooManyFiles: s.status_text = "Not a valid file name."; break;
+    case fail::kFileNotFound: s.status_text = "File not found."; break;
+    case fail::kWriteProtected: s.status_text = "Disk is write protected."; break;
+    case fail::kDiskNotReady: s.status_text = "Check disk drive."; break;
+    case fail::kMediaError: s.status_text = "Disk media error."; break;
     default: break;
   }
 }
