@@ -17,6 +17,7 @@
 #include "devices/keyboard_state.h"
 #include "devices/line_backend.h"
 #include "devices/line_state.h"
+#include "devices/scan_codes.h"
 #include "devices/screen_model.h"
 #include "devices/sound_state.h"
 
@@ -66,6 +67,8 @@ class PlaceScope {
 
 // ---- Screen ---------------------------------------------------------------
 void screen_put(Devices& dev, std::string_view text);
+// The text, then a new row.
+void screen_put_line(Devices& dev, std::string_view text);
 void screen_locate(Devices& dev, int row, int col);
 void screen_cursor(Devices& dev, bool visible);
 void screen_colour(Devices& dev, int foreground, int background);
@@ -132,6 +135,9 @@ void printer_width(Devices& dev, std::string_view device, int width);
 std::string clock_time(Devices& dev);  // hh:mm:ss
 std::string clock_date(Devices& dev);  // mm-dd-yyyy
 void beep(Devices& dev);
+// A tone at this frequency sounds nothing and takes its time: the program's
+// pauses are made of it.
+inline constexpr int kSilent = 32767;
 void tone(Devices& dev, int frequency, double ticks);
 void play(Devices& dev, std::string_view music);
 

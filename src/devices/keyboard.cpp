@@ -39,7 +39,7 @@ std::string edit_line(Devices& dev) {
   std::string line;
   for (;;) {
     std::string key = wait_for_key(dev);
-    if (key.size() != 1) continue;
+    if (is_extended(key)) continue;
     int c = static_cast<unsigned char>(key[0]);
     if (c == kEnter) return line;
     if (c == kBackspace || c == kEscape) {
@@ -81,8 +81,8 @@ int wait_key(Devices& dev) {
     return scan;
   }
   std::string key = wait_for_key(dev);
-  if (key.size() == 2) {
-    dev.keys.pending_scan = static_cast<unsigned char>(key[1]);
+  if (is_extended(key)) {
+    dev.keys.pending_scan = scan_code_of(key);
     return 0;
   }
   return static_cast<unsigned char>(key[0]);

@@ -159,6 +159,12 @@ void screen_put(Devices& dev, std::string_view text) {
   }
 }
 
+// Two calls: a text of the longest length screen_put takes is taken here too.
+void screen_put_line(Devices& dev, std::string_view text) {
+  screen_put(dev, text);
+  screen_put(dev, "\r");
+}
+
 void screen_locate(Devices& dev, int row, int col) {
   check_position(dev, row, col);
   ScreenPage& p = written(dev.screen);

@@ -10,7 +10,6 @@ namespace qv {
 
 namespace {
 
-constexpr int kSilent = 32767;
 constexpr int kLowestTone = 37;
 constexpr double kLongestTone = 65535;  // ticks
 constexpr size_t kLongestText = 32767;

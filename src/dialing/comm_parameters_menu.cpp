@@ -49,11 +49,6 @@ size_t parameters_start(const SessionState& s) {
   return named ? s.work.comm_port.size() : kPortNameLength;
 }
 
-void put_line(SessionState& s, std::string_view text) {
-  screen_put(s.dev, text);
-  screen_put(s.dev, "\r");
-}
-
 std::string yes_no(bool on) {
   return on ? "Y" : "N";
 }
@@ -75,7 +70,7 @@ std::string strip_line(int number, const StripPair& pair) {
 // One key, upper-cased; an extended key counts once, with its scan code.
 int menu_key(SessionState& s) {
   std::string key = wait_for_key(s.dev);
-  if (key.size() == 2) return 0;
+  if (is_extended(key)) return 0;
   int c = static_cast<unsigned char>(key[0]);
   return c >= 'a' && c <= 'z' ? c - 32 : c;
 }
@@ -94,13 +89,13 @@ void reopen(SessionState& s) {
 // The line reopened with the parameters just chosen, and the summary of them.
 void reopen_and_show(SessionState& s, std::string_view heading) {
   reopen(s);
-  put_line(s, "");
+  screen_put_line(s.dev, "");
   screen_put(s.dev, heading);
   show_line_settings(s);
 }
 
 void choose_set(SessionState& s, const ParameterSet& set) {
-  put_line(s, number_field(set.key - '0'));
+  screen_put_line(s.dev, number_field(set.key - '0'));
   s.line.baud = set.baud;
   s.line.parity = set.parity;
   s.line.data_bits = set.data_bits;
@@ -111,15 +106,15 @@ void choose_set(SessionState& s, const ParameterSet& set) {
 }
 
 void choose_defaults(SessionState& s) {
-  put_line(s, "F");
+  screen_put_line(s.dev, "F");
   reset_line_settings(s);
   reopen_and_show(s, "Parameters reset to:");
 }
 
 void keep_present(SessionState& s) {
-  put_line(s, "X");
-  put_line(s, "");
-  put_line(s, "(Present parameters still in effect)");
+  screen_put_line(s.dev, "X");
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, "(Present parameters still in effect)");
 }
 
 // False for a key the menu does not know.
@@ -141,15 +136,15 @@ bool take_choice(SessionState& s, int key) {
 Next comm_parameters_menu(SessionState& s) {
   beep(s.dev);
   screen_clear(s.dev);
-  put_line(s, "");
-  put_line(s, "===COMMUNICATIONS PARAMETERS===");
-  put_line(s, "");
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, "===COMMUNICATIONS PARAMETERS===");
+  screen_put_line(s.dev, "");
   screen_put(s.dev, "Present parameters: ");
   show_line_settings(s);
-  for (std::string_view line : kOptions) put_line(s, line);
+  for (std::string_view line : kOptions) screen_put_line(s.dev, line);
   screen_put(s.dev, "Choose: ");
   while (!take_choice(s, menu_key(s))) beep(s.dev);
-  put_line(s, "===Proceed ...");
+  screen_put_line(s.dev, "===Proceed ...");
   restore_status(s);
   return go(Step::LoopTop);
 }
@@ -162,15 +157,15 @@ void show_line_settings(SessionState& s) {
     screen_put(s.dev, std::string_view(l.param_string).substr(start, kParametersShown));
   }
   set_normal_colours(s);
-  put_line(s, "");
-  put_line(s, "");
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, "");
   int strips = std::clamp(l.strip_count, 0, 3);
-  put_line(s, "Echo-" + yes_no(l.echo) + " Mesg-" + yes_no(l.messages) + " Strip-" +
+  screen_put_line(s.dev, "Echo-" + yes_no(l.echo) + " Mesg-" + yes_no(l.messages) + " Strip-" +
                   (strips == 0 ? "N" : std::to_string(strips)) + " Pace-" +
                   (l.pacing_option.empty() ? "N" : l.pacing_option));
   for (int i = 1; i <= strips; ++i)
-    put_line(s, strip_line(i, l.strips[static_cast<size_t>(i - 1)]));
-  put_line(s, "");
+    screen_put_line(s.dev, strip_line(i, l.strips[static_cast<size_t>(i - 1)]));
+  screen_put_line(s.dev, "");
 }
 
 }  // namespace qv

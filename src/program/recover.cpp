@@ -23,11 +23,6 @@ bool is_startup_defaults_place(int p) {
          p == place::kDefaultsWrite;
 }
 
-void line(SessionState& s, std::string_view text) {
-  screen_put(s.dev, text);
-  screen_put(s.dev, "\r");
-}
-
 void alert(SessionState& s, std::string_view text) {
   s.prompt.status_text = text;
   show_alert(s);
@@ -53,7 +48,7 @@ struct Rule {
 bool xmodem_receiving(const SessionState& s) { return s.transfer.xmodem_receive; }
 
 Next disk_not_ready_at_probe(SessionState& s, const DeviceError&) {
-  line(s, "DISK NOT READY!");
+  screen_put_line(s.dev, "DISK NOT READY!");
   return go(Step::AfterFreeSpace);
 }
 
@@ -87,14 +82,14 @@ Next editor_line_refused(SessionState& s, const DeviceError&) {
 Next entry_params_refused(SessionState& s, const DeviceError&) {
   beep(s.dev);
   screen_locate(s.dev, 20, 1);
-  line(s, "*** Invalid parameters for entry #" + s.prompt.reply);
+  screen_put_line(s.dev, "*** Invalid parameters for entry #" + s.prompt.reply);
   return go(Step::RevisePrompt);
 }
 
 Next entry_strips_refused(SessionState& s, const DeviceError&) {
   beep(s.dev);
   screen_locate(s.dev, 20, 1);
-  line(s, "*** Invalid stripping for entry #" + s.prompt.reply);
+  screen_put_line(s.dev, "*** Invalid stripping for entry #" + s.prompt.reply);
   return go(Step::RevisePrompt);
 }
 
@@ -130,20 +125,20 @@ Next overflow(SessionState& s, const DeviceError&) {
 
 Next files_not_found(SessionState& s, const DeviceError&) {
   beep(s.dev);
-  line(s, "*** File(s) not found. Try again.");
+  screen_put_line(s.dev, "*** File(s) not found. Try again.");
   return go(Step::AfterFileList);
 }
 
 Next receiver_disk_full(SessionState& s, const DeviceError&) {
   beep(s.dev);
-  line(s, "*** DISK IS FULL");
+  screen_put_line(s.dev, "*** DISK IS FULL");
   return go(Step::ReceiverCancel);
 }
 
 Next disk_full(SessionState& s, const DeviceError&) {
   beep(s.dev);
-  line(s, "");
-  line(s, "===DISK IS FULL===");
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, "===DISK IS FULL===");
   return go(s.transfer.capture_active ? Step::ReceiveCommand : Step::EndOfDump);
 }
 
@@ -160,19 +155,19 @@ Next spec_not_opened(SessionState& s, const DeviceError& e) {
   s.prompt.status_text.clear();
   file_error_text(s, e.number);
   beep(s.dev);
-  line(s, "*** " + s.prompt.status_text + " Try again.");
+  screen_put_line(s.dev, "*** " + s.prompt.status_text + " Try again.");
   return go(Step::SpecPrompt);
 }
 
 Next spec_too_many_files(SessionState& s, const DeviceError& e) {
-  line(s, "*** Either too many files, or");
+  screen_put_line(s.dev, "*** Either too many files, or");
   return spec_not_opened(s, e);
 }
 
 Next drive_trouble(SessionState& s, const DeviceError& e) {
   beep(s.dev);
-  line(s, "*** Can't read/write file in the default drive.");
-  line(s, "Correct and hit any key to resume..");
+  screen_put_line(s.dev, "*** Can't read/write file in the default drive.");
+  screen_put_line(s.dev, "Correct and hit any key to resume..");
   wait_for_key(s.dev);
   if (is_startup_defaults_place(e.place)) return go(Step::StartupStep3);
   screen_clear(s.dev);
@@ -185,28 +180,28 @@ Next view_ended(SessionState&, const DeviceError&) { return go(Step::NextViewRow
 // In order: the first that matches is applied.
 const std::vector<Rule>& rules() {
   static const std::vector<Rule> table = {
-      {{71}, place::kDriveProbe, nullptr, disk_not_ready_at_probe},
+      {{fail::kDiskNotReady}, place::kDriveProbe, nullptr, disk_not_ready_at_probe},
       {{}, place::kDriveProbe, nullptr, probe_done},
       {{}, place::kDefaultsOpen, nullptr, defaults_missing},
       {{}, place::kDefaultsRead, nullptr, defaults_unreadable},
       {{}, place::kPrintWidth, nullptr, print_width_refused},
       {{}, place::kStartupLineOpen, nullptr, startup_line_failed},
-      {{27}, kAnyPlace, nullptr, printer_out_of_paper},
+      {{fail::kOutOfPaper}, kAnyPlace, nullptr, printer_out_of_paper},
       {{}, place::kEditorLineReopen, nullptr, editor_line_refused},
-      {{64}, place::kEntryLineOpen, nullptr, entry_params_refused},
+      {{fail::kBadFileName}, place::kEntryLineOpen, nullptr, entry_params_refused},
       {{}, place::kEntryStrips, nullptr, entry_strips_refused},
-      {{24}, kAnyPlace, nullptr, timed_out},
-      {{57}, kAnyPlace, nullptr, line_noise},
-      {{69}, kAnyPlace, nullptr, overflow},
+      {{fail::kTimeout}, kAnyPlace, nullptr, timed_out},
+      {{fail::kDeviceIo}, kAnyPlace, nullptr, line_noise},
+      {{fail::kBufferOverflow}, kAnyPlace, nullptr, overflow},
       {{}, place::kFileList, nullptr, files_not_found},
-      {{61}, kAnyPlace, xmodem_receiving, receiver_disk_full},
-      {{61}, kAnyPlace, nullptr, disk_full},
+      {{fail::kDiskFull}, kAnyPlace, xmodem_receiving, receiver_disk_full},
+      {{fail::kDiskFull}, kAnyPlace, nullptr, disk_full},
       {{}, place::kDumpOpen, nullptr, dump_not_opened},
-      {{67}, place::kSpecOpen, nullptr, spec_too_many_files},
+      {{fail::kTooManyFiles}, place::kSpecOpen, nullptr, spec_too_many_files},
       {{}, place::kSpecOpen, nullptr, spec_not_opened},
-      {{67, 70, 71}, kAnyPlace, nullptr, drive_trouble},
-      {{68}, kAnyPlace, nullptr, no_serial_port},
-      {{62}, place::kViewRead, nullptr, view_ended},
+      {{fail::kTooManyFiles, fail::kWriteProtected, fail::kDiskNotReady}, kAnyPlace, nullptr, drive_trouble},
+      {{fail::kDeviceUnavailable}, kAnyPlace, nullptr, no_serial_port},
+      {{fail::kInputPastEnd}, place::kViewRead, nullptr, view_ended},
       {{}, kAnyPlace, nullptr, report_fatal},
   };
   return table;
@@ -246,11 +241,13 @@ void show_alert(SessionState& s) {
 
 void file_error_text(SessionState& s, int number) {
   switch (number) {
-    case 52: case 64: case 67: s.prompt.status_text = "Not a valid file name."; break;
-    case 53: s.prompt.status_text = "File not found."; break;
-    case 70: s.prompt.status_text = "Disk is write protected."; break;
-    case 71: s.prompt.status_text = "Check disk drive."; break;
-    case 72: s.prompt.status_text = "Disk media error."; break;
+    case fail::kBadFileNumber:
+    case fail::kBadFileName:
+    case fail::kTooManyFiles: s.prompt.status_text = "Not a valid file name."; break;
+    case fail::kFileNotFound: s.prompt.status_text = "File not found."; break;
+    case fail::kWriteProtected: s.prompt.status_text = "Disk is write protected."; break;
+    case fail::kDiskNotReady: s.prompt.status_text = "Check disk drive."; break;
+    case fail::kMediaError: s.prompt.status_text = "Disk media error."; break;
     default: break;
   }
 }

@@ -18,7 +18,6 @@ namespace qv {
 namespace {
 
 constexpr int kKeyWaitTicks = 2000;
-constexpr int kSilent = 32767;
 
 std::string times(int n, int code) { return std::string(static_cast<size_t>(n), static_cast<char>(code)); }
 

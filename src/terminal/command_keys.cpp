@@ -31,21 +31,16 @@ namespace {
 constexpr std::string_view kProceed = "===Proceed ...";
 constexpr std::string_view kBuildCode = "830326";
 
-void put_line(SessionState& s, std::string_view text) {
-  screen_put(s.dev, text);
-  screen_put(s.dev, "\r");
-}
-
 void proceed(SessionState& s) {
-  put_line(s, "");
-  put_line(s, kProceed);
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, kProceed);
 }
 
 // One whole key: an extended key counts as 0 and its scan code goes with it, so
 // that it cannot come back later as a typed character.
 int wait_one_key(SessionState& s) {
   std::string key = wait_for_key(s.dev);
-  return key.size() == 2 ? 0 : static_cast<unsigned char>(key[0]);
+  return is_extended(key) ? 0 : static_cast<unsigned char>(key[0]);
 }
 
 // ---- Key texts for the margin step ------------------------------------------
@@ -67,7 +62,7 @@ Next function_key(SessionState& s, int scan) {
 
 // Alt-1 to Alt-9 send strings 1 to 9, Alt-0 the tenth.
 Next alt_string(SessionState& s, int scan) {
-  return send(s.term.alt_strings[static_cast<size_t>(scan - 120)]);
+  return send(s.term.alt_strings[static_cast<size_t>(scan - scan::kAlt1)]);
 }
 
 // ---- The commands of other parts --------------------------------------------
@@ -81,8 +76,8 @@ Next enter(SessionState& s, int) {
 
 void announce(SessionState& s, std::string_view what, bool on) {
   beep(s.dev);
-  put_line(s, "");
-  put_line(s, "===" + std::string(what) + (on ? " ON===" : " OFF==="));
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, "===" + std::string(what) + (on ? " ON===" : " OFF==="));
 }
 
 Next echo_toggle(SessionState& s, int) {
@@ -123,9 +118,9 @@ Next printout_toggle(SessionState& s, int) {
     return go(Step::LoopTop);
   }
   beep(s.dev);
-  put_line(s, "");
+  screen_put_line(s.dev, "");
   file_close(s.dev, kPrintChannel);
-  put_line(s, "===PRINTOUT OFF===");
+  screen_put_line(s.dev, "===PRINTOUT OFF===");
   resume_printout(s);
   return go(Step::LoopTop);
 }
@@ -135,17 +130,17 @@ Next printout_toggle(SessionState& s, int) {
 Next redial_command(SessionState& s, int) {
   if (!s.dialing.last_number.empty()) return redial(s);
   beep(s.dev);
-  put_line(s, "(nothing to redial)");
-  put_line(s, kProceed);
+  screen_put_line(s.dev, "(nothing to redial)");
+  screen_put_line(s.dev, kProceed);
   return go(Step::LoopTop);
 }
 
 Next exit_confirmation(SessionState& s, int) {
   beep(s.dev);
   screen_clear(s.dev);
-  put_line(s, "===EXIT TO DOS===");
-  put_line(s, "");
-  put_line(s, "WARNING!  If you proceed you will terminate the program.");
+  screen_put_line(s.dev, "===EXIT TO DOS===");
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, "WARNING!  If you proceed you will terminate the program.");
   screen_put(s.dev, "Do you want to do this (y/n)?");
   s.prompt.reply = std::string(1, static_cast<char>(wait_one_key(s)));
   upper_reply(s);
@@ -157,9 +152,9 @@ Next exit_confirmation(SessionState& s, int) {
 // The working drive changes for this run; the setting stays as it is.
 Next logged_drive(SessionState& s, int) {
   beep(s.dev);
-  put_line(s, "");
-  put_line(s, "===SPECIFY LOGGED DRIVE===");
-  put_line(s, "Current default for file specs: " + s.work.logged_drive);
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, "===SPECIFY LOGGED DRIVE===");
+  screen_put_line(s.dev, "Current default for file specs: " + s.work.logged_drive);
   screen_put(s.dev, "New default: ");
   read_reply(s, 2);
   if (!s.prompt.reply.empty()) s.work.logged_drive = std::string(1, s.prompt.reply[0]) + ":";
@@ -170,8 +165,8 @@ Next logged_drive(SessionState& s, int) {
 // A reply that is no number gives 0, which switches the alarm off.
 Next margin_width_alarm(SessionState& s, int) {
   beep(s.dev);
-  put_line(s, "===SPECIFY WIDTH ALARM===");
-  put_line(s, "Current setting for right margin:" + number_field(s.work.margin_width));
+  screen_put_line(s.dev, "===SPECIFY WIDTH ALARM===");
+  screen_put_line(s.dev, "Current setting for right margin:" + number_field(s.work.margin_width));
   screen_put(s.dev, "New setting: ");
   read_reply(s, 3);
   if (!s.prompt.reply.empty()) s.work.margin_width = whole_number(s.prompt.reply);
@@ -186,7 +181,7 @@ Next clear_screen(SessionState& s, int) {
 }
 
 Next build_code(SessionState& s, int) {
-  put_line(s, kBuildCode);
+  screen_put_line(s.dev, kBuildCode);
   return go(Step::LoopTop);
 }
 
@@ -219,39 +214,39 @@ constexpr Codes range(int first, int last) {
 // IBM 3101 mode and shows the summary otherwise, and Up and Down send
 // nothing outside that mode.
 constexpr std::array<CommandRow, 33> kCommands = {{
-    {one(72), {}, true, 0, "send", send_code<'\x1e'>},
-    {one(71), {}, true, 0, "send", send_code<'\x0b'>},
-    {one(80), {}, true, 0, "send", send_code<'\x1f'>},
-    {one(75), {}, false, 0, "send", send_code<'\x1d'>},
-    {one(77), {}, false, 0, "send", send_code<'\x1c'>},
-    {one(71), {}, false, 0, "command_summary", enter<command_summary>},
-    {one(19), one(81), false, kReceiveCode, "receive_command", enter<receive_command>},
-    {one(47), {}, false, 0, "view_command", enter<view_command>},
-    {one(20), one(73), false, kTransmitCode, "transmit_command", enter<transmit_command>},
-    {one(25), {}, false, 0, "comm_parameters_menu", enter<comm_parameters_menu>},
-    {one(32), {}, false, 0, "dialing_directory", enter<dialing_directory>},
-    {range(36, 37), {}, false, 0, "key_directory", enter<key_directory>},
-    {range(59, 68), {}, false, 0, "send", function_key<59, 1>},
-    {range(104, 113), {}, false, 0, "send", function_key<104, 11>},
-    {range(84, 103), {}, false, 0, "send", function_key<84, 21>},
-    {range(120, 129), {}, false, 0, "send", alt_string},
-    {one(131), {}, false, 0, "alt_key_entry", enter<alt_key_entry>},
-    {one(18), {}, false, 0, "echo_toggle", echo_toggle},
-    {one(50), {}, false, 0, "messages_toggle", messages_toggle},
-    {one(114), one(132), false, 0, "printout_toggle", printout_toggle},
-    {one(44), {}, false, 0, "call_timer", enter<call_timer>},
-    {one(16), {}, false, 0, "redial", redial_command},
-    {one(31), {}, false, 0, "screen_dump", enter<screen_dump>},
-    {one(33), {}, false, 0, "defaults_editor", enter<defaults_editor>},
-    {one(45), {}, false, 0, "exit_confirmation", exit_confirmation},
-    {one(38), {}, false, 0, "logged_drive", logged_drive},
-    {one(21), {}, false, 0, "delete_command", enter<delete_command>},
-    {one(46), {}, false, 0, "clear_screen", clear_screen},
-    {one(17), {}, false, 0, "margin_width_alarm", margin_width_alarm},
-    {one(117), {}, false, 0, "send_break", enter<send_break>},
-    {one(15), {}, false, 0, "build_code", build_code},
-    {one(119), {}, false, 0, "split_toggle", enter<split_toggle>},
-    {one(23), {}, false, 0, "ibm3101_toggle", enter<ibm3101_toggle>},
+    {one(scan::kUp), {}, true, 0, "send", send_code<'\x1e'>},
+    {one(scan::kHome), {}, true, 0, "send", send_code<'\x0b'>},
+    {one(scan::kDown), {}, true, 0, "send", send_code<'\x1f'>},
+    {one(scan::kLeft), {}, false, 0, "send", send_code<'\x1d'>},
+    {one(scan::kRight), {}, false, 0, "send", send_code<'\x1c'>},
+    {one(scan::kHome), {}, false, 0, "command_summary", enter<command_summary>},
+    {one(scan::kAltR), one(scan::kPgDn), false, kReceiveCode, "receive_command", enter<receive_command>},
+    {one(scan::kAltV), {}, false, 0, "view_command", enter<view_command>},
+    {one(scan::kAltT), one(scan::kPgUp), false, kTransmitCode, "transmit_command", enter<transmit_command>},
+    {one(scan::kAltP), {}, false, 0, "comm_parameters_menu", enter<comm_parameters_menu>},
+    {one(scan::kAltD), {}, false, 0, "dialing_directory", enter<dialing_directory>},
+    {range(scan::kAltJ, scan::kAltK), {}, false, 0, "key_directory", enter<key_directory>},
+    {range(scan::kF1, scan::kF10), {}, false, 0, "send", function_key<scan::kF1, 1>},
+    {range(scan::kAltF1, scan::kAltF10), {}, false, 0, "send", function_key<scan::kAltF1, 11>},
+    {range(scan::kShiftF1, scan::kCtrlF10), {}, false, 0, "send", function_key<scan::kShiftF1, 21>},
+    {range(scan::kAlt1, scan::kAlt0), {}, false, 0, "send", alt_string},
+    {one(scan::kAltEquals), {}, false, 0, "alt_key_entry", enter<alt_key_entry>},
+    {one(scan::kAltE), {}, false, 0, "echo_toggle", echo_toggle},
+    {one(scan::kAltM), {}, false, 0, "messages_toggle", messages_toggle},
+    {one(scan::kCtrlPrtSc), one(scan::kCtrlPgUp), false, 0, "printout_toggle", printout_toggle},
+    {one(scan::kAltZ), {}, false, 0, "call_timer", enter<call_timer>},
+    {one(scan::kAltQ), {}, false, 0, "redial", redial_command},
+    {one(scan::kAltS), {}, false, 0, "screen_dump", enter<screen_dump>},
+    {one(scan::kAltF), {}, false, 0, "defaults_editor", enter<defaults_editor>},
+    {one(scan::kAltX), {}, false, 0, "exit_confirmation", exit_confirmation},
+    {one(scan::kAltL), {}, false, 0, "logged_drive", logged_drive},
+    {one(scan::kAltY), {}, false, 0, "delete_command", enter<delete_command>},
+    {one(scan::kAltC), {}, false, 0, "clear_screen", clear_screen},
+    {one(scan::kAltW), {}, false, 0, "margin_width_alarm", margin_width_alarm},
+    {one(scan::kCtrlEnd), {}, false, 0, "send_break", enter<send_break>},
+    {one(scan::kShiftTab), {}, false, 0, "build_code", build_code},
+    {one(scan::kCtrlHome), {}, false, 0, "split_toggle", enter<split_toggle>},
+    {one(scan::kAltI), {}, false, 0, "ibm3101_toggle", enter<ibm3101_toggle>},
 }};
 
 const CommandRow* find_row(const SessionState& s, int scan) {

@@ -3,14 +3,15 @@
 #include <string_view>
 
 #include "core/next.h"
+#include "devices/scan_codes.h"
 
 namespace qv {
 
 struct SessionState;
 
 // Scan codes the command keys store in place of their own.
-inline constexpr int kReceiveCode = 19;   // Alt-R, also PgDn
-inline constexpr int kTransmitCode = 20;  // Alt-T, also PgUp
+inline constexpr int kReceiveCode = scan::kAltR;   // also PgDn
+inline constexpr int kTransmitCode = scan::kAltT;  // also PgUp
 
 // An extended key typed in the terminal or during a transmission (NUL and
 // its scan code): a key text for the margin step of the terminal loop, a

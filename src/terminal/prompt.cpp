@@ -15,7 +15,6 @@ namespace qv {
 namespace {
 
 constexpr int kStatusWidth = 78;
-constexpr int kNulKeyScan = 3;
 
 // A control character shows as the letter 64 higher, bright.
 void show_reply_char(SessionState& s, unsigned char c) {
@@ -61,8 +60,8 @@ void continue_reply(SessionState& s) {
       continue;
     }
     char c = key[0];
-    if (key.size() > 1) {
-      if (key[0] != 0 || static_cast<unsigned char>(key[1]) != kNulKeyScan) {
+    if (is_extended(key)) {
+      if (scan_code_of(key) != scan::kCtrlAt) {
         beep(s.dev);
         continue;
       }

@@ -6,10 +6,6 @@
 
 namespace qv {
 
-namespace {
-constexpr int kSilent = 32767;
-}
-
 Next send_break(SessionState& s) {
   const int reg = s.work.uart_control_register;
   int kept = uart_read(s.dev, reg);

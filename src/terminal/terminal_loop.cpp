@@ -182,7 +182,7 @@ Next terminal_loop(SessionState& s) {
 }
 
 Next key_step(SessionState& s, const std::string& key) {
-  if (key.size() == 2 && key[0] == 0) return dispatch_command(s, static_cast<unsigned char>(key[1]));
+  if (is_extended(key)) return dispatch_command(s, scan_code_of(key));
   if (key.size() == 1 && key[0] == kBackspace) {
     s.term.typed_column = count_typed(s.term.typed_column, -1);
     if (s.line.echo) {

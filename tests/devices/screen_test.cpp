@@ -225,6 +225,16 @@ TEST(Screen, TextLongerThan32767IsRefusedAndChangesNothing) {
   EXPECT_EQ(failure_of([&] { screen_put(dev, std::string(32767, 'x')); }), 0);
 }
 
+// The line end is a write of its own, so the longest text still fits.
+TEST(Screen, PutLineEndsTheRowAndTakesTheLongestText) {
+  Devices dev;
+  screen_put_line(dev, "abc");
+  EXPECT_EQ(row_text(dev, 1), padded("abc"));
+  expect_cursor(dev, {2, 1});
+  EXPECT_EQ(failure_of([&] { screen_put_line(dev, std::string(32767, 'x')); }), 0);
+  EXPECT_EQ(failure_of([&] { screen_put_line(dev, std::string(32768, 'x')); }), 5);
+}
+
 // ---- Colours --------------------------------------------------------------
 
 TEST(Screen, ColoursGiveForegroundBackgroundAndBlink) {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "devices/cp437.h"
+#include "devices/scan_codes.h"
 
 namespace qv {
 
@@ -35,21 +36,29 @@ struct ScanRow {
 
 // The PC BIOS codes. Shift leaves the grey cursor keys as they are.
 constexpr ScanRow kScans[kKeyCount] = {
-    {59, 84, 94, 104},  {60, 85, 95, 105},  {61, 86, 96, 106},  {62, 87, 97, 107},
-    {63, 88, 98, 108},  {64, 89, 99, 109},  {65, 90, 100, 110}, {66, 91, 101, 111},
-    {67, 92, 102, 112}, {68, 93, 103, 113}, {133, 135, 137, 139}, {134, 136, 138, 140},
-    {71, 71, 119, 151}, {72, 72, 141, 152}, {73, 73, 132, 153}, {75, 75, 115, 155},
-    {77, 77, 116, 157}, {79, 79, 117, 159}, {80, 80, 145, 160}, {81, 81, 118, 161},
-    {82, 82, 146, 162}, {83, 83, 147, 163},
+    {scan::kF1, scan::kShiftF1, scan::kCtrlF1, scan::kAltF1},
+    {scan::kF2, scan::kShiftF2, scan::kCtrlF2, scan::kAltF2},
+    {scan::kF3, scan::kShiftF3, scan::kCtrlF3, scan::kAltF3},
+    {scan::kF4, scan::kShiftF4, scan::kCtrlF4, scan::kAltF4},
+    {scan::kF5, scan::kShiftF5, scan::kCtrlF5, scan::kAltF5},
+    {scan::kF6, scan::kShiftF6, scan::kCtrlF6, scan::kAltF6},
+    {scan::kF7, scan::kShiftF7, scan::kCtrlF7, scan::kAltF7},
+    {scan::kF8, scan::kShiftF8, scan::kCtrlF8, scan::kAltF8},
+    {scan::kF9, scan::kShiftF9, scan::kCtrlF9, scan::kAltF9},
+    {scan::kF10, scan::kShiftF10, scan::kCtrlF10, scan::kAltF10},
+    {scan::kF11, scan::kShiftF11, scan::kCtrlF11, scan::kAltF11},
+    {scan::kF12, scan::kShiftF12, scan::kCtrlF12, scan::kAltF12},
+    {scan::kHome, scan::kHome, scan::kCtrlHome, scan::kAltHome},
+    {scan::kUp, scan::kUp, scan::kCtrlUp, scan::kAltUp},
+    {scan::kPgUp, scan::kPgUp, scan::kCtrlPgUp, scan::kAltPgUp},
+    {scan::kLeft, scan::kLeft, scan::kCtrlLeft, scan::kAltLeft},
+    {scan::kRight, scan::kRight, scan::kCtrlRight, scan::kAltRight},
+    {scan::kEnd, scan::kEnd, scan::kCtrlEnd, scan::kAltEnd},
+    {scan::kDown, scan::kDown, scan::kCtrlDown, scan::kAltDown},
+    {scan::kPgDn, scan::kPgDn, scan::kCtrlPgDn, scan::kAltPgDn},
+    {scan::kIns, scan::kIns, scan::kCtrlIns, scan::kAltIns},
+    {scan::kDel, scan::kDel, scan::kCtrlDel, scan::kAltDel},
 };
-
-constexpr uint8_t kShiftTab = 15;
-constexpr uint8_t kNulKey = 3;  // Ctrl-@: the key that types NUL
-constexpr uint8_t kAltBackspace = 14;
-constexpr uint8_t kAltEnter = 28;
-constexpr uint8_t kAltTab = 165;
-constexpr uint8_t kAltBracket = 26;  // ESC [ with nothing after it
-constexpr uint8_t kAltO = 24;        // ESC O with nothing after it
 
 // Final letters of ESC [ ... and ESC O ... that name a key, in either form.
 struct FinalKey {
@@ -94,10 +103,10 @@ struct AltRow {
   uint8_t first_scan;
 };
 constexpr AltRow kAltRows[] = {
-    {"1234567890-=", "!@#$%^&*()_+", 120},
-    {"qwertyuiop[]", "QWERTYUIOP{}", 16},
-    {"asdfghjkl;'`", "ASDFGHJKL:\"~", 30},
-    {"\\zxcvbnm,./", "|ZXCVBNM<>?", 43},
+    {"1234567890-=", "!@#$%^&*()_+", scan::kAlt1},
+    {"qwertyuiop[]", "QWERTYUIOP{}", scan::kAltQ},
+    {"asdfghjkl;'`", "ASDFGHJKL:\"~", scan::kAltA},
+    {"\\zxcvbnm,./", "|ZXCVBNM<>?", scan::kAltBackslash},
 };
 
 uint8_t alt_scan(unsigned char c) {
@@ -137,7 +146,7 @@ void emit_scan(KeyDecoder& d, uint8_t scan) {
 }
 
 void emit_char(KeyDecoder& d, unsigned char c) {
-  if (c == 0) return emit_scan(d, kNulKey);
+  if (c == 0) return emit_scan(d, scan::kCtrlAt);
   d.out.push_back(static_cast<char>(c));
 }
 
@@ -156,10 +165,10 @@ void emit_typed(KeyDecoder& d, unsigned char c) { emit_char(d, c == 0x7F ? 0x08 
 // ESC and a byte in one burst: the byte's key with Alt.
 void emit_alt(KeyDecoder& d, unsigned char c) {
   if (c == ' ') return emit_char(d, ' ');
-  if (c == 0x7F || c == 0x08) return emit_scan(d, kAltBackspace);
-  if (c == '\r') return emit_scan(d, kAltEnter);
-  if (c == '\t') return emit_scan(d, kAltTab);
-  if (c == 0) return emit_scan(d, kNulKey);
+  if (c == 0x7F || c == 0x08) return emit_scan(d, scan::kAltBackspace);
+  if (c == '\r') return emit_scan(d, scan::kAltEnter);
+  if (c == '\t') return emit_scan(d, scan::kAltTab);
+  if (c == 0) return emit_scan(d, scan::kCtrlAt);
   if (c < 0x20) c = static_cast<unsigned char>(c + 0x60);  // Ctrl-Alt-letter: the letter's code
   emit_scan(d, alt_scan(c));
 }
@@ -195,7 +204,7 @@ void finish_csi(KeyDecoder& d, unsigned char final) {
   if (d.odd) return;
   int mods = d.alt ? kAlt : 0;
   if (final == '~' || final == '^' || final == '$' || final == '@') return tilde_key(d, final, mods);
-  if (final == 'Z') return emit_scan(d, kShiftTab);
+  if (final == 'Z') return emit_scan(d, scan::kShiftTab);
   Key rxvt = letter_key(std::begin(kRxvtArrows), std::end(kRxvtArrows), final);
   if (rxvt != kNoKey) return emit_key(d, rxvt, mods | kShift);
   if (d.param_count >= 2) mods |= modifiers(d.params[1]);
@@ -373,8 +382,8 @@ void settle(KeyDecoder& d) {
   if (d.alt && (d.state == State::Esc || ((d.state == State::Csi || d.state == State::Ss3) && bare)))
     emit_char(d, kEsc);
   if (d.state == State::Esc) emit_char(d, kEsc);
-  if (d.state == State::Csi && bare) emit_scan(d, kAltBracket);
-  if (d.state == State::Ss3 && bare) emit_scan(d, kAltO);
+  if (d.state == State::Csi && bare) emit_scan(d, scan::kAltLeftBracket);
+  if (d.state == State::Ss3 && bare) emit_scan(d, scan::kAltO);
   if (d.state == State::Utf8 && d.utf8_left == d.utf8_size - 1) meta_byte(d, d.utf8_lead);
   reset(d);
 }
