@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/channels.h"
+#include "devices/ascii.h"
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
 #include "core/places.h"
@@ -17,17 +18,11 @@ namespace {
 
 
 
-void to_upper(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-}
-
 std::string& value(SessionState& s, int n) { return s.settings.entry[n].value; }
 
 // A Y/N entry: "Y" in any case is on; anything else is stored back as "N".
 bool parse_switch(SessionState& s, int n) {
-  to_upper(value(s, n));
+  value(s, n) = ascii_upper(value(s, n));
   if (value(s, n) == "Y") return true;
   value(s, n) = "N";
   return false;
@@ -100,9 +95,9 @@ void parse_terminal_values(SessionState& s) {
   s.screendump_file = value(s, setting::kScreendumpFile);
   s.redial_delay = whole_number(value(s, setting::kRedialDelay));
   // The modem answers in capitals; the prompt is compared as it is kept.
-  to_upper(value(s, setting::kConnectPrompt));
+  value(s, setting::kConnectPrompt) = ascii_upper(value(s, setting::kConnectPrompt));
   s.connect_prompt = value(s, setting::kConnectPrompt);
-  to_upper(value(s, setting::kHelpLine));
+  value(s, setting::kHelpLine) = ascii_upper(value(s, setting::kHelpLine));
   s.help_line_on = value(s, setting::kHelpLine) != "N";
   s.foreground = colour(s, setting::kForeground, 31);
   s.background = colour(s, setting::kBackground, 15);
@@ -114,8 +109,7 @@ void parse_terminal_values(SessionState& s) {
 // "com1:" opens COM1 as "COM1:" does, so the registers must be COM1's too:
 // a port name is kept in capitals; a device path is kept as typed.
 void normalise_port_name(std::string& port) {
-  std::string upper = port;
-  to_upper(upper);
+  std::string upper = ascii_upper(port);
   if (upper == "COM1:" || upper == "COM2:") port = upper;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/channels.h"
+#include "devices/ascii.h"
 #include "devices/control_chars.h"
 #include "devices/devices.h"
 #include "core/places.h"
@@ -78,7 +79,7 @@ void continue_reply(SessionState& s) {
 
 void upper_reply(SessionState& s) {
   for (char& c : s.reply) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    c = ascii_upper(c);
   }
 }
 
