@@ -14,7 +14,7 @@ BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 5
 
 BUILD_DEBS := cmake g++ pkg-config libncurses-dev libtelnet-dev
-TEST_DEBS := $(BUILD_DEBS) libgtest-dev tmux socat lrzsz inetutils-telnetd clang libclang-rt-dev
+TEST_DEBS := $(BUILD_DEBS) libgtest-dev tmux socat lrzsz inetutils-telnetd clang libclang-rt-dev locales
 BENCH_DEBS := $(BUILD_DEBS) libbenchmark-dev tmux socat picocom
 
 .PHONY: all run test bench fuzz install deps-build deps-test deps-bench clean

@@ -36,7 +36,10 @@ int run(const qv::HostOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+  // Only the character set comes from the user's locale: ncursesw needs it to
+  // write the screen's glyphs. Everything read and written stays in ASCII terms
+  // (devices/ascii.h, from_chars and to_chars), whatever the locale says.
+  std::setlocale(LC_CTYPE, "");
   qv::OptionsResult parsed = qv::parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "quorvin: %s\n", parsed.error.c_str());

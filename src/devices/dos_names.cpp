@@ -1,14 +1,10 @@
 #include "devices/dos_names.h"
 
-#include <cctype>
+#include "devices/ascii.h"
 
 namespace qv {
 
 namespace {
-
-unsigned char upper(char c) {
-  return static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)));
-}
 
 bool allowed_char(char c, bool wildcards) {
   auto u = static_cast<unsigned char>(c);
@@ -34,7 +30,7 @@ std::string columns(std::string_view part, size_t width) {
       for (size_t j = i; j < width; ++j) out[j] = '?';
       break;
     }
-    out[i] = static_cast<char>(upper(part[i]));
+    out[i] = ascii_upper(part[i]);
   }
   return out;
 }
@@ -45,19 +41,12 @@ bool columns_match(const std::string& pattern, const std::string& name) {
   return true;
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 bool parse_dos_name(std::string_view text, DosName& out, bool wildcards) {
   out = DosName{};
-  if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
-    out.drive = upper(text[0]) - 'A' + 1;
+  if (text.size() >= 2 && text[1] == ':' && is_ascii_alpha(text[0])) {
+    out.drive = ascii_upper(text[0]) - 'A' + 1;
     text.remove_prefix(2);
   }
   std::string_view base = text, ext;
@@ -80,7 +69,8 @@ std::string dos_spelling(const DosName& name) {
 bool dos_name_is(std::string_view host_name, const DosName& name) {
   DosName host;
   return parse_dos_name(host_name, host) && host.drive == 0 &&
-         equal_ignoring_case(host.base, name.base) && equal_ignoring_case(host.ext, name.ext);
+         ascii_equal_ignoring_case(host.base, name.base) &&
+         ascii_equal_ignoring_case(host.ext, name.ext);
 }
 
 bool dos_pattern_matches(const DosName& pattern, std::string_view host_name) {
@@ -91,13 +81,13 @@ bool dos_pattern_matches(const DosName& pattern, std::string_view host_name) {
 }
 
 int printer_device_of(std::string_view name) {
-  if (name.size() != 5 || !equal_ignoring_case(name.substr(0, 3), "LPT") || name[4] != ':')
+  if (name.size() != 5 || !ascii_equal_ignoring_case(name.substr(0, 3), "LPT") || name[4] != ':')
     return 0;
   return name[3] >= '1' && name[3] <= '3' ? name[3] - '0' : 0;
 }
 
 int serial_port_of(std::string_view name) {
-  if (name.size() != 5 || !equal_ignoring_case(name.substr(0, 3), "COM") || name[4] != ':')
+  if (name.size() != 5 || !ascii_equal_ignoring_case(name.substr(0, 3), "COM") || name[4] != ':')
     return 0;
   return name[3] == '1' || name[3] == '2' ? name[3] - '0' : 0;
 }
@@ -105,7 +95,7 @@ int serial_port_of(std::string_view name) {
 bool is_device_name(std::string_view name) {
   if (name.size() < 3 || name.back() != ':') return false;
   for (char c : name.substr(0, name.size() - 1))
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    if (!is_ascii_alnum(c)) return false;
   return true;
 }
 

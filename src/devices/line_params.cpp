@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+#include <charconv>
 #include <string>
 #include <utility>
+
+#include "devices/ascii.h"
 
 namespace qv {
 
@@ -44,29 +46,19 @@ constexpr std::array<OptionRule, 11> kOptions = {{{"CS", true},
                                                   {"BIN", false}}};
 constexpr size_t kMaxNumberDigits = 6;
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 bool all_digits(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return std::all_of(s.begin(), s.end(), is_ascii_digit);
 }
 
 std::optional<long> number(std::string_view s) {
   if (s.empty() || s.size() > kMaxNumberDigits || !all_digits(s)) return std::nullopt;
-  return std::stol(std::string(s));
+  long value = 0;
+  std::from_chars(s.data(), s.data() + s.size(), value);
+  return value;
 }
 
 bool parse_port(std::string_view name, LineParams& p) {
-  std::string up = upper(name);
+  std::string up = ascii_upper(name);
   if (up == "COM1" || up == "COM2") {
     p.port = up;
     return true;
@@ -84,10 +76,9 @@ const OptionRule* find_option(std::string_view name) {
 
 // "CD", "CD500", "rs": letters, then digits where the option takes a number.
 bool parse_option(std::string_view field, LineParams& p) {
-  std::string token = upper(field);
+  std::string token = ascii_upper(field);
   size_t letters = 0;
-  while (letters < token.size() && std::isalpha(static_cast<unsigned char>(token[letters])))
-    ++letters;
+  while (letters < token.size() && is_ascii_alpha(token[letters])) ++letters;
   const OptionRule* rule = find_option(std::string_view(token).substr(0, letters));
   std::string_view digits = std::string_view(token).substr(letters);
   if (!rule) return false;
@@ -108,8 +99,7 @@ bool parse_field(size_t index, std::string_view f, LineParams& p) {
       return true;
     }
     case 1: {
-      char c =
-          f.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(f[0]))) : 0;
+      char c = f.size() == 1 ? ascii_upper(f[0]) : 0;
       if (c == 0 || std::string_view("NEOMS").find(c) == std::string_view::npos) return false;
       p.parity = c;
       return true;
@@ -141,12 +131,12 @@ std::optional<LineParams> parse_line_params(std::string_view text) {
   size_t colon = head.rfind(':');
   if (colon == std::string_view::npos) return std::nullopt;
   LineParams p;
-  if (!parse_port(trim(head.substr(0, colon)), p)) return std::nullopt;
+  if (!parse_port(trim_spaces(head.substr(0, colon)), p)) return std::nullopt;
 
   std::string_view rest = text.substr(colon + 1);
   for (size_t index = 0;; ++index) {
     size_t end = rest.find(',');
-    std::string_view field = trim(rest.substr(0, end));
+    std::string_view field = trim_spaces(rest.substr(0, end));
     // Empty options (",CS,,DS" or a trailing comma) say nothing.
     if (!(index >= 4 && field.empty()) && !parse_field(index, field, p)) return std::nullopt;
     if (end == std::string_view::npos) break;

@@ -1,10 +1,10 @@
 #include "devices/music.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string>
 
+#include "devices/ascii.h"
 #include "devices/clock.h"
 
 namespace qv {
@@ -39,7 +39,7 @@ struct Reader {
 
   explicit Reader(std::string_view raw) {
     for (char c : raw)
-      if (c != ' ' && c != ';') text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (c != ' ' && c != ';') text += ascii_upper(c);
   }
   bool done() const { return pos >= text.size(); }
   char peek() const { return done() ? '\0' : text[pos]; }
@@ -49,9 +49,9 @@ struct Reader {
 // The number at the front, or -1 when there is none. Very long numbers come
 // back as a value no rule accepts.
 int read_number(Reader& r) {
-  if (!std::isdigit(static_cast<unsigned char>(r.peek()))) return -1;
+  if (!is_ascii_digit(r.peek())) return -1;
   int value = 0;
-  while (std::isdigit(static_cast<unsigned char>(r.peek()))) value = std::min(value * 10 + (r.next() - '0'), 100000);
+  while (is_ascii_digit(r.peek())) value = std::min(value * 10 + (r.next() - '0'), 100000);
   return value;
 }
 
@@ -110,7 +110,7 @@ bool note(Reader& r, const MusicSettings& s, Builder& b, char letter) {
   }
   if (!in_range(n, 1, kHighestNote)) return false;
   int length = s.length;
-  if (std::isdigit(static_cast<unsigned char>(r.peek())) && !set_value(r, length, 1, 64)) return false;
+  if (is_ascii_digit(r.peek()) && !set_value(r, length, 1, 64)) return false;
   return b.add(s, frequency_of(n), length, read_dots(r));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "devices/ascii.h"
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
 #include "dialing/line_settings.h"
@@ -71,8 +72,7 @@ std::string strip_line(int number, const StripPair& pair) {
 int menu_key(SessionState& s) {
   std::string key = wait_for_key(s.dev);
   if (is_extended(key)) return 0;
-  int c = static_cast<unsigned char>(key[0]);
-  return c >= 'a' && c <= 'z' ? c - 32 : c;
+  return static_cast<unsigned char>(ascii_upper(key[0]));
 }
 
 const ParameterSet* parameter_set(int key) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "devices/ascii.h"
 #include "devices/line_backend.h"
 #include "dialing/line_settings.h"
 
@@ -10,8 +11,7 @@ namespace {
 // Parity bits of the line control register by letter; 0 is no parity.
 uint8_t parity_bits(std::string_view parity) {
   char letter = parity.empty() ? 'N' : parity[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
-  switch (letter) {
+  switch (ascii_upper(letter)) {
     case 'O': return lcr::kParityEnable;
     case 'E': return lcr::kParityEnable | lcr::kEvenParity;
     case 'M': return lcr::kParityEnable | lcr::kStickParity;

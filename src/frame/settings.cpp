@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/channels.h"
+#include "devices/ascii.h"
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
 #include "core/places.h"
@@ -17,17 +18,11 @@ namespace {
 
 
 
-void to_upper(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-}
-
 std::string& value(Settings& s, int n) { return s.entry[n].value; }
 
 // A Y/N entry: "Y" in any case is on; anything else is stored back as "N".
 bool parse_switch(Settings& s, int n) {
-  to_upper(value(s, n));
+  value(s, n) = ascii_upper(value(s, n));
   if (value(s, n) == "Y") return true;
   value(s, n) = "N";
   return false;
@@ -87,9 +82,9 @@ void parse_terminal_values(Settings& s, WorkingValues& w) {
   w.screendump_file = value(s, setting::kScreendumpFile);
   w.redial_delay = whole_number(value(s, setting::kRedialDelay));
   // The modem answers in capitals; the prompt is compared as it is kept.
-  to_upper(value(s, setting::kConnectPrompt));
+  value(s, setting::kConnectPrompt) = ascii_upper(value(s, setting::kConnectPrompt));
   w.connect_prompt = value(s, setting::kConnectPrompt);
-  to_upper(value(s, setting::kHelpLine));
+  value(s, setting::kHelpLine) = ascii_upper(value(s, setting::kHelpLine));
   w.help_line_on = value(s, setting::kHelpLine) != "N";
   w.foreground = colour(s, setting::kForeground, 31);
   w.background = colour(s, setting::kBackground, 15);
@@ -101,8 +96,7 @@ void parse_terminal_values(Settings& s, WorkingValues& w) {
 // "com1:" opens COM1 as "COM1:" does, so the registers must be COM1's too:
 // a port name is kept in capitals; a device path is kept as typed.
 void normalise_port_name(std::string& port) {
-  std::string upper = port;
-  to_upper(upper);
+  std::string upper = ascii_upper(port);
   if (upper == "COM1:" || upper == "COM2:") port = upper;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/channels.h"
+#include "devices/ascii.h"
 #include "devices/control_chars.h"
 #include "devices/devices.h"
 #include "core/places.h"
@@ -74,9 +75,7 @@ void continue_reply(SessionState& s) {
 }
 
 void upper_reply(SessionState& s) {
-  for (char& c : s.prompt.reply) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
+  s.prompt.reply = ascii_upper(s.prompt.reply);
 }
 
 void show_status(SessionState& s) {

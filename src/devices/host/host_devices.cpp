@@ -1,9 +1,9 @@
 #include "devices/host/host_devices.h"
 
 #include <algorithm>
-#include <cctype>
 #include <csignal>
 
+#include "devices/ascii.h"
 #include "devices/host/host_clock.h"
 #include "devices/host/host_file_system.h"
 #include "devices/host/host_keyboard.h"
@@ -67,9 +67,7 @@ HostDevices::~HostDevices() {
 // COM1 and COM2 are what the options made them; any other name is a device
 // path given in the parameter string itself.
 LineBackend* HostDevices::port(std::string_view name) {
-  std::string key(name);
-  std::transform(key.begin(), key.end(), key.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  std::string key = ascii_upper(name);
   std::string target;
   if (key == "COM1") {
     target = options_.com1;

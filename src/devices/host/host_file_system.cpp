@@ -7,11 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
 
+#include "devices/ascii.h"
 #include "devices/device_error.h"
 
 namespace qv {
@@ -233,10 +233,7 @@ std::vector<std::string> HostFileSystem::list(int drive) {
   }
   // As a user reads a listing: by name, whatever the case.
   std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-      return std::toupper(static_cast<unsigned char>(x)) <
-             std::toupper(static_cast<unsigned char>(y));
-    });
+    return ascii_compare_ignoring_case(a, b) < 0;
   });
   return names;
 }

@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <functional>
+
+#include "devices/ascii.h"
 
 namespace qv {
 
@@ -34,11 +35,11 @@ std::string check_port(const std::string& name, const std::string& target) {
 }
 
 std::string check_drive(const std::string& arg, HostOptions& options) {
-  if (arg.size() < 3 || arg[1] != '=' || !std::isalpha(static_cast<unsigned char>(arg[0])))
+  if (arg.size() < 3 || arg[1] != '=' || !is_ascii_alpha(arg[0]))
     return "--drive: expected LETTER=DIR, got '" + arg + "'";
   std::string dir = arg.substr(2);
   if (!is_directory(dir)) return "--drive: " + dir + " is not a directory";
-  options.drives[static_cast<char>(std::toupper(static_cast<unsigned char>(arg[0])))] = dir;
+  options.drives[ascii_upper(arg[0])] = dir;
   return "";
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "devices/ascii.h"
 #include "devices/cp437.h"
 #include "devices/scan_codes.h"
 
@@ -315,7 +316,7 @@ void escape_byte(KeyDecoder& d, unsigned char b) {
 }
 
 void parameter_byte(KeyDecoder& d, unsigned char b) {
-  if (b >= '0' && b <= '9') {
+  if (is_ascii_digit(static_cast<char>(b))) {
     if (d.param_count == 0) d.param_count = 1;
     int& p = d.params[d.param_count - 1];
     p = std::min(p * 10 + (b - '0'), 9999);

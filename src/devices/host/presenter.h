@@ -7,7 +7,7 @@
 // most one frame per kFrameUs, so a flood of received text costs model
 // updates rather than terminal output.
 //
-// The caller sets the locale first (setlocale(LC_ALL, "") in main) so that
+// The caller sets the locale first (setlocale(LC_CTYPE, "") in main) so that
 // ncursesw writes UTF-8, and reads the keyboard from in_fd itself: the
 // presenter takes no input through curses.
 //

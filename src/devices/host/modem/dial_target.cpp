@@ -1,8 +1,9 @@
 #include "devices/host/modem/dial_target.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
+
+#include "devices/ascii.h"
 
 namespace qv::modem {
 
@@ -11,18 +12,10 @@ namespace {
 // A phone book is a few lines; a path to something endless reads no further.
 constexpr size_t kPhoneBookMax = 1 << 20;
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-    text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-    text.remove_suffix(1);
-  return text;
-}
-
 std::string digits_of(std::string_view text) {
   std::string digits;
   for (char c : text)
-    if (std::isdigit(static_cast<unsigned char>(c))) digits += c;
+    if (is_ascii_digit(c)) digits += c;
   return digits;
 }
 
@@ -30,7 +23,7 @@ bool valid_port(std::string_view text, int& port) {
   if (text.empty() || text.size() > 5) return false;
   int value = 0;
   for (char c : text) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    if (!is_ascii_digit(c)) return false;
     value = value * 10 + (c - '0');
   }
   if (value < 1 || value > 65535) return false;
@@ -40,16 +33,14 @@ bool valid_port(std::string_view text, int& port) {
 
 bool valid_name(std::string_view host) {
   if (host.empty() || host.size() > 253) return false;
-  return std::all_of(host.begin(), host.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
-  });
+  return std::all_of(host.begin(), host.end(),
+                     [](char c) { return is_ascii_alnum(c) || c == '.' || c == '-' || c == '_'; });
 }
 
 bool valid_ipv6(std::string_view host) {
   if (host.empty() || host.size() > 45) return false;
-  return std::all_of(host.begin(), host.end(), [](char c) {
-    return std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.' || c == '%';
-  });
+  return std::all_of(host.begin(), host.end(),
+                     [](char c) { return is_ascii_xdigit(c) || c == ':' || c == '.' || c == '%'; });
 }
 
 }  // namespace
@@ -57,7 +48,7 @@ bool valid_ipv6(std::string_view host) {
 bool is_phone_number(std::string_view number) {
   bool digit = false;
   for (char c : number) {
-    if (std::isdigit(static_cast<unsigned char>(c))) {
+    if (is_ascii_digit(c)) {
       digit = true;
     } else if (c != ' ' && c != '-' && c != ',' && c != '(' && c != ')') {
       return false;
@@ -68,10 +59,10 @@ bool is_phone_number(std::string_view number) {
 
 std::optional<DialTarget> parse_host_target(std::string_view text) {
   DialTarget target;
-  text = trim(text);
+  text = trim_ascii_space(text);
   if (!text.empty() && text.front() == kRawTcpMarker) {
     target.raw = true;
-    text = trim(text.substr(1));
+    text = trim_ascii_space(text.substr(1));
   }
   std::string_view host = text;
   if (!text.empty() && text.front() == '[') {
@@ -101,11 +92,12 @@ std::optional<std::string> phone_book_lookup(std::string_view book, std::string_
   if (wanted.empty()) return std::nullopt;
   while (!book.empty()) {
     size_t end = book.find('\n');
-    std::string_view line = trim(book.substr(0, end));
+    std::string_view line = trim_ascii_space(book.substr(0, end));
     book = end == std::string_view::npos ? std::string_view{} : book.substr(end + 1);
     size_t equals = line.find('=');
     if (line.empty() || line.front() == '#' || equals == std::string_view::npos) continue;
-    if (digits_of(line.substr(0, equals)) == wanted) return std::string(trim(line.substr(equals + 1)));
+    if (digits_of(line.substr(0, equals)) == wanted)
+      return std::string(trim_ascii_space(line.substr(equals + 1)));
   }
   return std::nullopt;
 }

@@ -1,9 +1,9 @@
 #include "devices/host/modem/hayes_engine.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
+#include <charconv>
 
+#include "devices/ascii.h"
 #include "devices/clock.h"
 
 namespace qv::modem {
@@ -113,13 +113,13 @@ struct CommandReader {
     skip_blanks();
     return pos >= text.size();
   }
-  char next() { return static_cast<char>(std::toupper(static_cast<unsigned char>(text[pos++]))); }
+  char next() { return ascii_upper(text[pos++]); }
   // A decimal number (large ones stop growing), or fallback when none follows.
   long number(long fallback) {
     skip_blanks();
-    if (pos >= text.size() || !std::isdigit(static_cast<unsigned char>(text[pos]))) return fallback;
+    if (pos >= text.size() || !is_ascii_digit(text[pos])) return fallback;
     long value = 0;
-    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+    while (pos < text.size() && is_ascii_digit(text[pos])) {
       value = value * 10 + (text[pos++] - '0');
       if (value > 100000) value = 100000;
     }
@@ -127,7 +127,7 @@ struct CommandReader {
   }
   bool take(char c) {
     skip_blanks();
-    if (pos < text.size() && std::toupper(static_cast<unsigned char>(text[pos])) == c) {
+    if (pos < text.size() && ascii_upper(text[pos]) == c) {
       ++pos;
       return true;
     }
@@ -137,19 +137,12 @@ struct CommandReader {
 
 enum class Step { Next, Done, Fail };
 
-std::string_view trim_blanks(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
 // D: the rest of the line is the number; T or P right after D picks the
 // dialing method and is not part of it.
 void start_dial(HayesEngine& e, std::string_view rest, int64_t now_us, ModemPort& port) {
-  std::string_view number = trim_blanks(rest);
-  if (!number.empty() && (std::toupper(static_cast<unsigned char>(number.front())) == 'T' ||
-                          std::toupper(static_cast<unsigned char>(number.front())) == 'P'))
-    number = trim_blanks(number.substr(1));
+  std::string_view number = trim_spaces(rest);
+  if (!number.empty() && (ascii_upper(number.front()) == 'T' || ascii_upper(number.front()) == 'P'))
+    number = trim_spaces(number.substr(1));
   if (e.call_up) drop_call(e, port);
   e.mode = ModemMode::Dialing;
   e.result_known = false;
@@ -168,8 +161,10 @@ Step register_command(HayesEngine& e, CommandReader& r, ModemPort& port) {
     if (value > (character ? 127 : 255)) return Step::Fail;
     e.s[n] = static_cast<uint8_t>(value);
   } else if (r.take('?')) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%03d", e.s[n]);
+    char digits[4];
+    char* end = std::to_chars(digits, digits + sizeof digits, static_cast<int>(e.s[n])).ptr;
+    std::string text(static_cast<size_t>(3 - (end - digits)), '0');  // "030": three digits
+    text.append(digits, end);
     emit_info(e, text, port);
   }
   return Step::Next;
@@ -292,9 +287,7 @@ void finish_line(HayesEngine& e, int64_t now_us, ModemPort& port) {
   e.line_overflow = false;
   std::string_view view = text;
   while (!view.empty() && view.front() == ' ') view.remove_prefix(1);
-  if (view.size() < 2 || std::toupper(static_cast<unsigned char>(view[0])) != 'A' ||
-      std::toupper(static_cast<unsigned char>(view[1])) != 'T')
-    return;
+  if (view.size() < 2 || !ascii_equal_ignoring_case(view.substr(0, 2), "AT")) return;
   if (overflow) {
     emit_result(e, ResultCode::Error, port);
     return;
