@@ -14,7 +14,7 @@ BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 5
 
 BUILD_DEBS := cmake g++ pkg-config libncurses-dev libtelnet-dev
-TEST_DEBS := $(BUILD_DEBS) libgtest-dev tmux socat lrzsz inetutils-telnetd clang libclang-rt-dev locales
+TEST_DEBS := $(BUILD_DEBS) clang-format libgtest-dev tmux socat lrzsz inetutils-telnetd clang libclang-rt-dev locales
 BENCH_DEBS := $(BUILD_DEBS) libbenchmark-dev tmux socat picocom
 
 .PHONY: all run test bench fuzz install deps-build deps-test deps-bench clean
@@ -35,6 +35,7 @@ run: $(BUILD)/quorvin
 
 test: deps-test
 	scripts/check-layers
+	scripts/check-format
 	cmake -S . -B $(BUILD) -DQUORVIN_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -75,7 +75,8 @@ void wait_turn(LineBackend& modem, Clock& clock) {
   modem.add_poll_fds(fds);
   int64_t deadline = modem.next_deadline_us();
   int timeout = -1;
-  if (deadline >= 0) timeout = static_cast<int>(std::max<int64_t>(0, deadline - clock.now_us()) / 1000 + 1);
+  if (deadline >= 0)
+    timeout = static_cast<int>(std::max<int64_t>(0, deadline - clock.now_us()) / 1000 + 1);
   poll(fds.data(), fds.size(), std::min(timeout < 0 ? 1000 : timeout, 1000));
   modem.service();
 }
@@ -90,8 +91,10 @@ bool call(LineBackend& modem, Clock& clock, int port, bool raw) {
     return at != std::string::npos && seen.find("\r\n", at) != std::string::npos;
   };
   for (int i = 0; i < 5000 && !connected(); ++i) {
-    if (modem.read(buf, 1) == 0) wait_turn(modem, clock);
-    else seen += static_cast<char>(buf[0]);
+    if (modem.read(buf, 1) == 0)
+      wait_turn(modem, clock);
+    else
+      seen += static_cast<char>(buf[0]);
   }
   return connected();
 }
@@ -181,6 +184,11 @@ void BM_ModemPacedRate(benchmark::State& state) {
 
 BENCHMARK(BM_ModemBulkRawTcp)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ModemBulkTelnetBinary)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ModemPacedRate)->Arg(2400)->Arg(19200)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ModemPacedRate)
+    ->Arg(2400)
+    ->Arg(19200)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -35,7 +35,8 @@ void BM_ReceivePath(benchmark::State& state) {
   for (auto _ : state) {
     rig.com1.deliver(text);
     Next next = rig.settle(go(Step::LoopTop), 1 << 30);
-    if (next.step != Step::Idle || rig.com1.undelivered() != 0) state.SkipWithError("the loop stopped early");
+    if (next.step != Step::Idle || rig.com1.undelivered() != 0)
+      state.SkipWithError("the loop stopped early");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (dec.out.size() - dec.out_pos > 4 * fed + 4) std::abort();
     if ((data[i - 1] & 6) == 0) {
       std::string key = qv::take_decoded_key(dec);
-      if (key.size() == 2 ? key[0] != '\0' : key.size() == 1 ? key[0] == '\0' : !key.empty()) std::abort();
+      if (key.size() == 2 ? key[0] != '\0' : key.size() == 1 ? key[0] == '\0' : !key.empty())
+        std::abort();
     }
   }
   qv::expire_escape(dec, now + qv::kEscapeDelayUs);

@@ -9,7 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qv::MusicSettings settings;
-  auto tune = qv::parse_music(std::string_view(reinterpret_cast<const char*>(data), size), settings);
+  auto tune =
+      qv::parse_music(std::string_view(reinterpret_cast<const char*>(data), size), settings);
   if (!tune) return 0;
   int64_t end = 0;
   for (const qv::ToneNote& n : tune->notes) {

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/session_state.h"
 #include "devices/devices.h"
 #include "devices/keyboard_backend.h"
 #include "program/driver.h"
-#include "core/session_state.h"
 
 using namespace qv;
 
@@ -20,7 +20,9 @@ class StillClock : public Clock {
  public:
   int64_t now_us() override { return now_; }
   std::tm local_now() override { return std::tm{}; }
-  void wait(int64_t deadline_us, bool) override { now_ = deadline_us > now_ ? deadline_us : now_ + 1; }
+  void wait(int64_t deadline_us, bool) override {
+    now_ = deadline_us > now_ ? deadline_us : now_ + 1;
+  }
 
  private:
   int64_t now_ = 0;

@@ -1,8 +1,8 @@
 // Any bytes and any calls on the screen: no crash, the cursor always on the
 // screen, refused arguments refused with failure 5.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -26,7 +26,9 @@ size_t step(Devices& dev, const uint8_t* data, size_t size) {
   const size_t text = op == 0 ? std::min<size_t>(size - 3, data[1]) : 0;
   try {
     switch (op) {
-      case 0: screen_put(dev, std::string_view(reinterpret_cast<const char*>(data + 3), text)); break;
+      case 0:
+        screen_put(dev, std::string_view(reinterpret_cast<const char*>(data + 3), text));
+        break;
       case 1: screen_locate(dev, a, b); break;
       case 2: screen_colour(dev, a, b); break;
       case 3: screen_mode(dev, a & 3, 1, b & 7, (b >> 3) & 7); break;

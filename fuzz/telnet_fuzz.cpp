@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++i;
     piece = std::min(piece, size - i);
     telnet_session_receive(*s, reinterpret_cast<const char*>(data + i), piece);
-    if (send_back) telnet_session_send(*s, std::string(reinterpret_cast<const char*>(data + i), piece));
+    if (send_back)
+      telnet_session_send(*s, std::string(reinterpret_cast<const char*>(data + i), piece));
     i += piece;
     decoded += s->data.size();
     s->data.clear();

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
   // write the screen's glyphs. Everything read and written stays in ASCII terms
   // (devices/ascii.h, from_chars and to_chars), whatever the locale says.
   std::setlocale(LC_CTYPE, "");
-  qv::OptionsResult parsed = qv::parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
+  qv::OptionsResult parsed =
+      qv::parse_host_options(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "quorvin: %s\n", parsed.error.c_str());
     return 2;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "devices/device_error.h"
 #include "core/next.h"
+#include "devices/device_error.h"
 
 namespace qv {
 

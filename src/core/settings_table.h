@@ -14,6 +14,7 @@ inline constexpr size_t kMaxSettingText = 255;
 
 // The entries by number; the meaning of an entry is its number, never its label.
 namespace setting {
+// clang-format off
 enum : int {
   kBaud = 1, kParity, kDataBits, kStopBits, kEcho, kMessages,
   kStrip1, kReplace1, kStrip2, kReplace2, kStrip3, kReplace3,
@@ -21,7 +22,8 @@ enum : int {
   kHelpLine, kForeground, kBackground, kHighlight, kPrintPort, kPrintInit, kPrintWidth,
   kCommPort, kCommInit, kModemInit, kCrSubstitute,
 };
-}
+// clang-format on
+}  // namespace setting
 
 struct SettingEntry {
   std::string label;

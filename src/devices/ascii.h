@@ -12,40 +12,22 @@
 
 namespace qv {
 
-constexpr bool is_ascii_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-constexpr bool is_ascii_upper(char c) {
-  return c >= 'A' && c <= 'Z';
-}
-constexpr bool is_ascii_lower(char c) {
-  return c >= 'a' && c <= 'z';
-}
-constexpr bool is_ascii_alpha(char c) {
-  return is_ascii_upper(c) || is_ascii_lower(c);
-}
-constexpr bool is_ascii_alnum(char c) {
-  return is_ascii_alpha(c) || is_ascii_digit(c);
-}
+constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool is_ascii_lower(char c) { return c >= 'a' && c <= 'z'; }
+constexpr bool is_ascii_alpha(char c) { return is_ascii_upper(c) || is_ascii_lower(c); }
+constexpr bool is_ascii_alnum(char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
 constexpr bool is_ascii_xdigit(char c) {
   return is_ascii_digit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 // Space, tab, line feed, vertical tab, form feed and carriage return: the C
 // locale's white space.
-constexpr bool is_ascii_space(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
+constexpr bool is_ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 // A space or a tab.
-constexpr bool is_ascii_blank(char c) {
-  return c == ' ' || c == '\t';
-}
+constexpr bool is_ascii_blank(char c) { return c == ' ' || c == '\t'; }
 
-constexpr char ascii_upper(char c) {
-  return is_ascii_lower(c) ? static_cast<char>(c - 32) : c;
-}
-constexpr char ascii_lower(char c) {
-  return is_ascii_upper(c) ? static_cast<char>(c + 32) : c;
-}
+constexpr char ascii_upper(char c) { return is_ascii_lower(c) ? static_cast<char>(c - 32) : c; }
+constexpr char ascii_lower(char c) { return is_ascii_upper(c) ? static_cast<char>(c + 32) : c; }
 
 inline std::string ascii_upper(std::string_view text) {
   std::string out(text);

@@ -8,7 +8,9 @@ namespace qv {
 inline constexpr double kTicksPerSecond = 18.2;
 
 // Microseconds in n clock ticks of 1/18.2 s.
-constexpr int64_t ticks_to_us(double ticks) { return static_cast<int64_t>(ticks * 1e6 / kTicksPerSecond); }
+constexpr int64_t ticks_to_us(double ticks) {
+  return static_cast<int64_t>(ticks * 1e6 / kTicksPerSecond);
+}
 
 // Time, and the one place where the program waits. The host's clock idles in
 // poll() on the terminal and line descriptors; the tests' virtual clock jumps

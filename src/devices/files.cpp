@@ -97,27 +97,20 @@ void open_printer_channel(Devices& dev, Channel& c, int printer, FileMode mode) 
 
 ChannelKind kind_of(FileMode mode) {
   switch (mode) {
-    case FileMode::Input:
-      return ChannelKind::Input;
-    case FileMode::Output:
-      return ChannelKind::Output;
-    case FileMode::Append:
-      return ChannelKind::Append;
-    case FileMode::Random:
-      break;
+    case FileMode::Input: return ChannelKind::Input;
+    case FileMode::Output: return ChannelKind::Output;
+    case FileMode::Append: return ChannelKind::Append;
+    case FileMode::Random: break;
   }
   return ChannelKind::Random;
 }
 
 OpenHow how_of(FileMode mode) {
   switch (mode) {
-    case FileMode::Input:
-      return OpenHow::Read;
-    case FileMode::Output:
-      return OpenHow::Replace;
+    case FileMode::Input: return OpenHow::Read;
+    case FileMode::Output: return OpenHow::Replace;
     case FileMode::Append:
-    case FileMode::Random:
-      break;
+    case FileMode::Random: break;
   }
   return OpenHow::Update;
 }
@@ -192,16 +185,12 @@ void file_open(Devices& dev, int channel, std::string_view name, FileMode mode, 
 void file_close(Devices& dev, int channel) {
   Channel closing = std::exchange(channel_at(dev, channel), Channel{});
   switch (closing.kind) {
-    case ChannelKind::Closed:
-      return;
-    case ChannelKind::Printer:
-      return printer_detach(dev, closing.printer);
+    case ChannelKind::Closed: return;
+    case ChannelKind::Printer: return printer_detach(dev, closing.printer);
     case ChannelKind::Output:
-    case ChannelKind::Append:
-      return finish_text_file(dev, closing);
+    case ChannelKind::Append: return finish_text_file(dev, closing);
     case ChannelKind::Input:
-    case ChannelKind::Random:
-      break;
+    case ChannelKind::Random: break;
   }
   disks(dev).close(closing.handle);
 }

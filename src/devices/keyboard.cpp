@@ -11,7 +11,6 @@ namespace {
 // The longest line read_line_input takes; further keys beep.
 constexpr size_t kMaxInputLine = 255;
 
-
 // A comma outside double quotes would split the answer in two; the line is
 // refused and asked for again.
 bool has_bare_comma(std::string_view line) {

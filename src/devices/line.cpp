@@ -9,13 +9,9 @@ namespace qv {
 
 namespace {
 
-ReceiveRing& ring(Devices& dev) {
-  return dev.line.received;
-}
+ReceiveRing& ring(Devices& dev) { return dev.line.received; }
 
-bool port_open(const Devices& dev) {
-  return dev.line.backend && dev.line.backend->is_open();
-}
+bool port_open(const Devices& dev) { return dev.line.backend && dev.line.backend->is_open(); }
 
 // Drains the port into the free part of the ring: one bulk read, and a second
 // when the first filled the free space up to the ring's end.
@@ -93,9 +89,7 @@ void line_close(Devices& dev) {
   if (backend) backend->close();
 }
 
-bool line_is_open(const Devices& dev) {
-  return port_open(dev);
-}
+bool line_is_open(const Devices& dev) { return port_open(dev); }
 
 int line_waiting(Devices& dev) {
   refresh(dev);

@@ -12,11 +12,11 @@ namespace qv {
 
 // The line parameter string, parsed ("COM1:300,E,7,1,CS,DS").
 struct LineParams {
-  std::string port;        // "COM1", "COM2" or a host device path, without the colon
+  std::string port;  // "COM1", "COM2" or a host device path, without the colon
   long baud = 300;
-  char parity = 'E';       // N, E, O, M, S
-  int data_bits = 7;       // 5..8
-  int stop_bits = 1;       // 1, 2
+  char parity = 'E';                 // N, E, O, M, S
+  int data_bits = 7;                 // 5..8
+  int stop_bits = 1;                 // 1, 2
   std::vector<std::string> options;  // "CS", "DS", "CD500", "RS", "PE" ... upper case, as given
 };
 

@@ -46,9 +46,7 @@ constexpr std::array<OptionRule, 11> kOptions = {{{"CS", true},
                                                   {"BIN", false}}};
 constexpr size_t kMaxNumberDigits = 6;
 
-bool all_digits(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), is_ascii_digit);
-}
+bool all_digits(std::string_view s) { return std::all_of(s.begin(), s.end(), is_ascii_digit); }
 
 std::optional<long> number(std::string_view s) {
   if (s.empty() || s.size() > kMaxNumberDigits || !all_digits(s)) return std::nullopt;
@@ -112,8 +110,7 @@ bool parse_field(size_t index, std::string_view f, LineParams& p) {
       if (f != "1" && f != "2") return false;
       p.stop_bits = f[0] - '0';
       return true;
-    default:
-      return parse_option(f, p);
+    default: return parse_option(f, p);
   }
 }
 

@@ -8,9 +8,7 @@ namespace qv {
 
 namespace {
 
-bool folds(int width) {
-  return width != 0 && width != 255;
-}
+bool folds(int width) { return width != 0 && width != 255; }
 
 // Runs a backend call, giving its failure the place of the service.
 template <typename Call>
@@ -24,9 +22,7 @@ void on_printer(Devices& dev, Call call) {
   }
 }
 
-size_t index_of(int device) {
-  return static_cast<size_t>(device - 1);
-}
+size_t index_of(int device) { return static_cast<size_t>(device - 1); }
 
 }  // namespace
 

@@ -133,27 +133,13 @@ void screen_put(Devices& dev, std::string_view text) {
   while (i < text.size()) {
     uint8_t c = static_cast<uint8_t>(text[i]);
     switch (kActions[c]) {
-      case kGlyph:
-        i = put_glyphs(p, m.pen, text, i);
-        continue;
-      case kBell:
-        beep(dev);
-        break;
-      case kNewRow:
-        new_row(p, m.pen);
-        break;
-      case kClear:
-        fill_page(p, m.pen);
-        break;
-      case kLeft:
-        move_left(p);
-        break;
-      case kRight:
-        move_right(p, m.pen);
-        break;
-      case kTab:
-        put_tab(p, m.pen);
-        break;
+      case kGlyph: i = put_glyphs(p, m.pen, text, i); continue;
+      case kBell: beep(dev); break;
+      case kNewRow: new_row(p, m.pen); break;
+      case kClear: fill_page(p, m.pen); break;
+      case kLeft: move_left(p); break;
+      case kRight: move_right(p, m.pen); break;
+      case kTab: put_tab(p, m.pen); break;
     }
     ++i;
   }

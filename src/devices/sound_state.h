@@ -8,9 +8,9 @@ namespace qv {
 // octave, default length, tempo, articulation and foreground or background.
 struct MusicSettings {
   enum class Style : uint8_t { Normal, Legato, Staccato };  // sounds 7/8, all, 3/4 of a note
-  int octave = 4;   // 0-6
-  int length = 4;   // 1-64: a quarter note
-  int tempo = 120;  // quarter notes a minute, 32-255
+  int octave = 4;                                           // 0-6
+  int length = 4;                                           // 1-64: a quarter note
+  int tempo = 120;                                          // quarter notes a minute, 32-255
   Style style = Style::Normal;
   bool background = false;
 };

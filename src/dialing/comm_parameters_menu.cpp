@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/places.h"
+#include "core/session_state.h"
 #include "devices/ascii.h"
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
 #include "dialing/line_settings.h"
-#include "core/places.h"
-#include "core/session_state.h"
 #include "terminal/prompt.h"
 
 namespace qv {
@@ -50,9 +50,7 @@ size_t parameters_start(const SessionState& s) {
   return named ? s.work.comm_port.size() : kPortNameLength;
 }
 
-std::string yes_no(bool on) {
-  return on ? "Y" : "N";
-}
+std::string yes_no(bool on) { return on ? "Y" : "N"; }
 
 // A character code right-aligned in three columns.
 std::string code3(unsigned char code) {
@@ -161,8 +159,8 @@ void show_line_settings(SessionState& s) {
   screen_put_line(s.dev, "");
   int strips = std::clamp(l.strip_count, 0, 3);
   screen_put_line(s.dev, "Echo-" + yes_no(l.echo) + " Mesg-" + yes_no(l.messages) + " Strip-" +
-                  (strips == 0 ? "N" : std::to_string(strips)) + " Pace-" +
-                  (l.pacing_option.empty() ? "N" : l.pacing_option));
+                             (strips == 0 ? "N" : std::to_string(strips)) + " Pace-" +
+                             (l.pacing_option.empty() ? "N" : l.pacing_option));
   for (int i = 1; i <= strips; ++i)
     screen_put_line(s.dev, strip_line(i, l.strips[static_cast<size_t>(i - 1)]));
   screen_put_line(s.dev, "");

@@ -5,8 +5,6 @@
 namespace qv {
 
 // The directory comes with its own part; until then Alt-D changes nothing.
-Next dialing_directory(SessionState& /*s*/) {
-  return go(Step::LoopTop);
-}
+Next dialing_directory(SessionState& /*s*/) { return go(Step::LoopTop); }
 
 }  // namespace qv

@@ -25,7 +25,8 @@ uint8_t parity_bits(std::string_view parity) {
 // Data bits outside 5-8 cannot be opened at all; the UART then gets 8 bits.
 uint8_t line_control_value(std::string_view parity, std::string_view data_bits,
                            std::string_view stop_bits) {
-  int bits = data_bits.size() == 1 && data_bits[0] >= '5' && data_bits[0] <= '8' ? data_bits[0] - '0' : 8;
+  int bits =
+      data_bits.size() == 1 && data_bits[0] >= '5' && data_bits[0] <= '8' ? data_bits[0] - '0' : 8;
   auto value = static_cast<uint8_t>(bits - 5);
   if (bits != 8) value |= parity_bits(parity);
   if (stop_bits == "2") value |= lcr::kTwoStopBits;

@@ -1,8 +1,8 @@
 #include "dialing/line_settings.h"
 
-#include "devices/devices.h"
 #include "core/places.h"
 #include "core/session_state.h"
+#include "devices/devices.h"
 
 namespace qv {
 
@@ -10,8 +10,8 @@ void reset_line_settings(SessionState& s) { s.line = s.work.line_default; }
 
 void build_param_string(SessionState& s) {
   const LineSettings& l = s.line;
-  s.line.param_string =
-      s.work.comm_port + l.baud + "," + l.parity + "," + l.data_bits + "," + l.stop_bits + s.work.comm_init;
+  s.line.param_string = s.work.comm_port + l.baud + "," + l.parity + "," + l.data_bits + "," +
+                        l.stop_bits + s.work.comm_init;
 }
 
 void reopen_line(SessionState& s) {

@@ -5,8 +5,6 @@
 namespace qv {
 
 // The editor comes with its own part; until then Alt-F changes nothing.
-Next defaults_editor(SessionState& /*s*/) {
-  return go(Step::LoopTop);
-}
+Next defaults_editor(SessionState& /*s*/) { return go(Step::LoopTop); }
 
 }  // namespace qv

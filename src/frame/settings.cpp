@@ -3,20 +3,18 @@
 #include <algorithm>
 
 #include "core/channels.h"
-#include "devices/ascii.h"
-#include "devices/devices.h"
-#include "devices/numeric_text.h"
 #include "core/places.h"
 #include "core/recover.h"
 #include "core/session_state.h"
+#include "devices/ascii.h"
+#include "devices/devices.h"
+#include "devices/numeric_text.h"
 #include "dialing/line_settings.h"
 #include "frame/settings_items.h"
 
 namespace qv {
 
 namespace {
-
-
 
 std::string& value(Settings& s, int n) { return s.entry[n].value; }
 

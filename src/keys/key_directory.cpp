@@ -6,8 +6,6 @@ namespace qv {
 
 // The key directory comes with its own part; until then the keys change
 // nothing.
-Next key_directory(SessionState& /*s*/) {
-  return go(Step::LoopTop);
-}
+Next key_directory(SessionState& /*s*/) { return go(Step::LoopTop); }
 
 }  // namespace qv

@@ -1,10 +1,10 @@
 #include "keys/key_file.h"
 
 #include "core/channels.h"
-#include "core/settings_table.h"
-#include "devices/devices.h"
 #include "core/places.h"
 #include "core/session_state.h"
+#include "core/settings_table.h"
+#include "devices/devices.h"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
 #include "program/driver.h"
 
-#include "devices/devices.h"
 #include "core/recover.h"
 #include "core/session_state.h"
+#include "devices/devices.h"
 #include "program/startup.h"
 #include "terminal/alt_keys.h"
 #include "terminal/terminal_loop.h"
@@ -16,9 +16,7 @@ namespace {
 Next dispatch(SessionState& s, const Next& next) {
   switch (next.step) {
     case Step::LoopTop: return terminal_loop(s);
-    case Step::Idle:
-      devices_idle(s.dev);
-      return terminal_loop(s);
+    case Step::Idle: devices_idle(s.dev); return terminal_loop(s);
     case Step::KeyStep: return key_step(s, next.text);
     case Step::MarginStep: return margin_step(s, next.text);
     case Step::ReceiveStep: return receive_step(s);

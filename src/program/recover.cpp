@@ -1,14 +1,14 @@
-#include "core/channels.h"
 #include "core/recover.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <vector>
 
-#include "devices/devices.h"
-#include "devices/numeric_text.h"
+#include "core/channels.h"
 #include "core/places.h"
 #include "core/session_state.h"
+#include "devices/devices.h"
+#include "devices/numeric_text.h"
 #include "program/startup.h"
 #include "terminal/prompt.h"
 
@@ -179,6 +179,7 @@ Next view_ended(SessionState&, const DeviceError&) { return go(Step::NextViewRow
 
 // In order: the first that matches is applied.
 const std::vector<Rule>& rules() {
+  // clang-format off
   static const std::vector<Rule> table = {
       {{fail::kDiskNotReady}, place::kDriveProbe, nullptr, disk_not_ready_at_probe},
       {{}, place::kDriveProbe, nullptr, probe_done},
@@ -204,6 +205,7 @@ const std::vector<Rule>& rules() {
       {{fail::kInputPastEnd}, place::kViewRead, nullptr, view_ended},
       {{}, kAnyPlace, nullptr, report_fatal},
   };
+  // clang-format on
   return table;
 }
 

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "core/channels.h"
-#include "devices/devices.h"
 #include "core/places.h"
 #include "core/recover.h"
 #include "core/session_state.h"
+#include "devices/devices.h"
 #include "frame/settings.h"
 #include "keys/key_file.h"
 #include "terminal/prompt.h"
@@ -19,7 +19,9 @@ namespace {
 
 constexpr int kKeyWaitTicks = 2000;
 
-std::string times(int n, int code) { return std::string(static_cast<size_t>(n), static_cast<char>(code)); }
+std::string times(int n, int code) {
+  return std::string(static_cast<size_t>(n), static_cast<char>(code));
+}
 
 std::string padded(std::string_view text, size_t width) {
   std::string out(text.substr(0, width));
@@ -85,18 +87,12 @@ void initial_state(SessionState& s) {
 }
 
 constexpr std::string_view kReminder[12] = {
-    "      =====   QUORVIN III    =====",
-    "           Revised March 1984",
-    "  COLOR/MUSIC/WINDOWS/<QUORVIN BBS>",
-    "       Communications Program for",
-    "       The IBM Personal Computer",
-    "              FOR DOS 2.0",
-    " Press: <Home> for command summary",
-    "   <Alt>-E if you can't see",
-    "               your keyboard input",
-    "   <Ctrl>-Home for Split",
-    "              Screen Operation",
-    "   <Alt>-I for I.B.M.3101 Operation",
+    "      =====   QUORVIN III    =====",  "           Revised March 1984",
+    "  COLOR/MUSIC/WINDOWS/<QUORVIN BBS>", "       Communications Program for",
+    "       The IBM Personal Computer",    "              FOR DOS 2.0",
+    " Press: <Home> for command summary",  "   <Alt>-E if you can't see",
+    "               your keyboard input",  "   <Ctrl>-Home for Split",
+    "              Screen Operation",      "   <Alt>-I for I.B.M.3101 Operation",
 };
 
 void boxed(SessionState& s, int row, std::string_view text) {

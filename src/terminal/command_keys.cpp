@@ -4,14 +4,14 @@
 #include <string>
 
 #include "core/channels.h"
+#include "core/places.h"
+#include "core/session_state.h"
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
 #include "dialing/comm_parameters_menu.h"
 #include "dialing/dialer.h"
 #include "dialing/dialing_directory.h"
 #include "frame/defaults_editor.h"
-#include "core/places.h"
-#include "core/session_state.h"
 #include "keys/key_directory.h"
 #include "terminal/alt_keys.h"
 #include "terminal/command_summary.h"
@@ -45,9 +45,7 @@ int wait_one_key(SessionState& s) {
 
 // ---- Key texts for the margin step ------------------------------------------
 
-Next send(std::string text) {
-  return Next{Step::MarginStep, std::move(text), 0};
-}
+Next send(std::string text) { return Next{Step::MarginStep, std::move(text), 0}; }
 
 template <char kCode>
 Next send_code(SessionState&, int) {
@@ -203,16 +201,13 @@ struct CommandRow {
   Action act;
 };
 
-constexpr Codes one(int code) {
-  return {code, code};
-}
-constexpr Codes range(int first, int last) {
-  return {first, last};
-}
+constexpr Codes one(int code) { return {code, code}; }
+constexpr Codes range(int first, int last) { return {first, last}; }
 
 // Tested from the top; the first row that matches acts. So Home sends 11 in
 // IBM 3101 mode and shows the summary otherwise, and Up and Down send
 // nothing outside that mode.
+// clang-format off
 constexpr std::array<CommandRow, 33> kCommands = {{
     {one(scan::kUp), {}, true, 0, "send", send_code<'\x1e'>},
     {one(scan::kHome), {}, true, 0, "send", send_code<'\x0b'>},
@@ -248,6 +243,7 @@ constexpr std::array<CommandRow, 33> kCommands = {{
     {one(scan::kCtrlHome), {}, false, 0, "split_toggle", enter<split_toggle>},
     {one(scan::kAltI), {}, false, 0, "ibm3101_toggle", enter<ibm3101_toggle>},
 }};
+// clang-format on
 
 const CommandRow* find_row(const SessionState& s, int scan) {
   for (const CommandRow& row : kCommands) {

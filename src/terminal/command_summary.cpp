@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "devices/devices.h"
 #include "core/session_state.h"
+#include "devices/devices.h"
 
 namespace qv {
 
@@ -41,9 +41,7 @@ constexpr std::string_view kTitle = "  ===QUORVIN III  COMMAND SUMMARY===  ";
 constexpr char kBar = '\xb3';
 constexpr char kShiftArrow = '\x18';
 
-std::string times(size_t n, char c) {
-  return std::string(n, c);
-}
+std::string times(size_t n, char c) { return std::string(n, c); }
 
 std::string padded(std::string_view text, size_t width) {
   std::string out(text.substr(0, width));

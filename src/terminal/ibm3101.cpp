@@ -1,7 +1,7 @@
 #include "terminal/ibm3101.h"
 
-#include "devices/devices.h"
 #include "core/session_state.h"
+#include "devices/devices.h"
 
 namespace qv {
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "core/channels.h"
+#include "core/places.h"
+#include "core/session_state.h"
 #include "devices/ascii.h"
 #include "devices/control_chars.h"
 #include "devices/devices.h"
-#include "core/places.h"
-#include "core/session_state.h"
 #include "terminal/alt_keys.h"
 
 namespace qv {
@@ -30,12 +30,20 @@ void show_reply_char(SessionState& s, unsigned char c) {
 
 }  // namespace
 
-bool printer_holds_channel(const SessionState& s) { return s.term.printout_on && !s.transfer.transmit_active; }
+bool printer_holds_channel(const SessionState& s) {
+  return s.term.printout_on && !s.transfer.transmit_active;
+}
 
-void set_normal_colours(SessionState& s) { screen_colour(s.dev, s.work.foreground, s.work.background); }
+void set_normal_colours(SessionState& s) {
+  screen_colour(s.dev, s.work.foreground, s.work.background);
+}
 // The background takes only the eight base colours.
-void set_reversed_colours(SessionState& s) { screen_colour(s.dev, s.work.background, s.work.foreground & 7); }
-void set_bright_colours(SessionState& s) { screen_colour(s.dev, s.work.highlight, s.work.background); }
+void set_reversed_colours(SessionState& s) {
+  screen_colour(s.dev, s.work.background, s.work.foreground & 7);
+}
+void set_bright_colours(SessionState& s) {
+  screen_colour(s.dev, s.work.highlight, s.work.background);
+}
 
 void read_reply(SessionState& s, int limit) {
   s.prompt.reply_limit = std::clamp(limit, 1, 255);
@@ -74,9 +82,7 @@ void continue_reply(SessionState& s) {
   }
 }
 
-void upper_reply(SessionState& s) {
-  s.prompt.reply = ascii_upper(s.prompt.reply);
-}
+void upper_reply(SessionState& s) { s.prompt.reply = ascii_upper(s.prompt.reply); }
 
 void show_status(SessionState& s) {
   if (s.prompt.status_text.size() > kStatusWidth) s.prompt.status_text.resize(kStatusWidth);
@@ -98,7 +104,8 @@ void erase_char(SessionState& s) { screen_put(s.dev, "\x1d \x1d"); }
 void resume_capture(SessionState& s) {
   PlaceScope at(s.dev, place::kResumeCapture);
   file_close(s.dev, kCaptureChannel);
-  if (s.transfer.capture_active) file_open(s.dev, kCaptureChannel, s.transfer.capture_file_name, FileMode::Append);
+  if (s.transfer.capture_active)
+    file_open(s.dev, kCaptureChannel, s.transfer.capture_file_name, FileMode::Append);
 }
 
 // The print device and the file being sent share channel 3. The transmission

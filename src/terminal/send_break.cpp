@@ -1,8 +1,8 @@
 #include "terminal/send_break.h"
 
+#include "core/session_state.h"
 #include "devices/devices.h"
 #include "devices/line_backend.h"
-#include "core/session_state.h"
 
 namespace qv {
 

@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "core/channels.h"
-#include "devices/control_chars.h"
-#include "devices/devices.h"
 #include "core/places.h"
 #include "core/recover.h"
 #include "core/session_state.h"
+#include "devices/control_chars.h"
+#include "devices/devices.h"
 #include "dialing/line_settings.h"
 #include "terminal/alt_keys.h"
 #include "terminal/command_keys.h"
@@ -95,7 +95,8 @@ void margin_alarm(SessionState& s, const std::string& text) {
     return;
   }
   s.term.typed_column = count_typed(s.term.typed_column, static_cast<int64_t>(text.size()));
-  if (s.work.margin_width <= s.term.typed_column && s.term.typed_column < s.work.margin_width + 10) beep(s.dev);
+  if (s.work.margin_width <= s.term.typed_column && s.term.typed_column < s.work.margin_width + 10)
+    beep(s.dev);
 }
 
 void collect(SessionState& s, char c) {
@@ -170,7 +171,9 @@ Next after_block(SessionState& s) {
 }  // namespace
 
 Next terminal_loop(SessionState& s) {
-  if (s.transfer.transmit_active) return s.transfer.transmit_mode == TransmitMode::Xmodem ? cancel_xmodem_send(s) : continue_transmission(s);
+  if (s.transfer.transmit_active)
+    return s.transfer.transmit_mode == TransmitMode::Xmodem ? cancel_xmodem_send(s)
+                                                            : continue_transmission(s);
   if (s.split.on && s.split.line.empty()) s.split.column = 1;
   std::string key;
   {
@@ -243,7 +246,8 @@ void show_received(SessionState& s, const std::string& block) {
 
 void flush_printout(SessionState& s) {
   std::string& buffer = s.term.print_buffer;
-  for (size_t bs = buffer.find(kBackspace); bs != std::string::npos && bs > 0; bs = buffer.find(kBackspace)) {
+  for (size_t bs = buffer.find(kBackspace); bs != std::string::npos && bs > 0;
+       bs = buffer.find(kBackspace)) {
     buffer.erase(bs - 1, 2);
   }
   if (!printer_holds_channel(s)) {

@@ -1,9 +1,9 @@
 #include "transfer/capture.h"
 
 #include "core/channels.h"
-#include "devices/devices.h"
 #include "core/places.h"
 #include "core/session_state.h"
+#include "devices/devices.h"
 
 namespace qv {
 

@@ -1,9 +1,9 @@
+#include "devices/cp437.h"
+
 #include <gtest/gtest.h>
 
 #include <cwctype>
 #include <set>
-
-#include "devices/cp437.h"
 
 namespace qv {
 namespace {
@@ -24,7 +24,8 @@ TEST(Cp437, All256CodesAreDistinctPrintableAndReversible) {
   std::set<char32_t> seen;
   for (int code = 0; code < 256; ++code) {
     char32_t u = kCp437[code];
-    EXPECT_TRUE(seen.insert(u).second) << "code " << code << " repeats U+" << std::hex << uint32_t{u};
+    EXPECT_TRUE(seen.insert(u).second)
+        << "code " << code << " repeats U+" << std::hex << uint32_t{u};
     EXPECT_TRUE(std::iswprint(static_cast<wint_t>(u))) << "code " << code;
     EXPECT_EQ(cp437_from_unicode(u), code);
   }

@@ -44,9 +44,7 @@ const LocaleCase kLocales[] = {
      [] { return std::string(std::localeconv()->decimal_point) == ","; }},
 };
 
-void PrintTo(const LocaleCase& l, std::ostream* out) {
-  *out << l.name;
-}
+void PrintTo(const LocaleCase& l, std::ostream* out) { *out << l.name; }
 
 // Numbers shown in a form no locale touches.
 std::string text(double value) {
@@ -102,10 +100,12 @@ std::string defaults_text(const std::vector<std::pair<int, std::string>>& entrie
   const SessionState& s = loader.s;
   std::string out;
   for (const auto& [n, value] : entries) out += s.settings.entry[n].value + "|";
-  out += std::to_string(s.work.margin_width) + "|" + s.work.connect_prompt + "|" + s.work.comm_port + "|" +
-         (s.work.help_line_on ? "help" : "no help") + "|" + (s.work.line_default.echo ? "echo" : "no echo");
+  out += std::to_string(s.work.margin_width) + "|" + s.work.connect_prompt + "|" +
+         s.work.comm_port + "|" + (s.work.help_line_on ? "help" : "no help") + "|" +
+         (s.work.line_default.echo ? "echo" : "no echo");
   for (int i = 0; i < s.work.line_default.strip_count; ++i)
-    out += "|strip " + std::to_string(s.work.line_default.strips[static_cast<size_t>(i)].strip_char);
+    out +=
+        "|strip " + std::to_string(s.work.line_default.strips[static_cast<size_t>(i)].strip_char);
   return out;
 }
 

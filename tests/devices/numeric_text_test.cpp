@@ -11,12 +11,13 @@ TEST(NumericText, TakesTheNumberAtTheStartOfTheText) {
     double value;
   };
   const Case cases[] = {
-      {"", 0},        {"abc", 0},     {"-", 0},       {".", 0},        {"  12", 12},
-      {"12abc", 12},  {"-3.5", -3.5}, {"+7", 7},      {".5", 0.5},     {"1e3", 1000},
-      {"1E", 1},      {"1e+", 1},     {"2D2", 200},   {"1 2", 12},     {" - 4", -4},
-      {"300,E", 300}, {"1.5e-1x", 0.15}, {"e5", 0},   {"\t9", 9},
+      {"", 0},        {"abc", 0},        {"-", 0},     {".", 0},    {"  12", 12},
+      {"12abc", 12},  {"-3.5", -3.5},    {"+7", 7},    {".5", 0.5}, {"1e3", 1000},
+      {"1E", 1},      {"1e+", 1},        {"2D2", 200}, {"1 2", 12}, {" - 4", -4},
+      {"300,E", 300}, {"1.5e-1x", 0.15}, {"e5", 0},    {"\t9", 9},
   };
-  for (const Case& c : cases) EXPECT_DOUBLE_EQ(numeric_value(c.text), c.value) << '"' << c.text << '"';
+  for (const Case& c : cases)
+    EXPECT_DOUBLE_EQ(numeric_value(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(NumericText, WholeNumbersAreRoundedAndLimitedTo16Bits) {
@@ -25,7 +26,7 @@ TEST(NumericText, WholeNumbersAreRoundedAndLimitedTo16Bits) {
     int value;
   };
   const Case cases[] = {
-      {"2.5", 3},       {"-2.5", -3},      {"2.4", 2},     {"32767", 32767}, {"32768", 32767},
+      {"2.5", 3},       {"-2.5", -3},       {"2.4", 2},      {"32767", 32767},   {"32768", 32767},
       {"99999", 32767}, {"-99999", -32768}, {"1e30", 32767}, {"-1e300", -32768}, {"x", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(whole_number(std::string_view(c.text)), c.value) << c.text;

@@ -112,7 +112,8 @@ TEST(Screen, ManyLinesLeaveTheLast24OnScreenInOrder) {
   screen_put(dev, "status");
   screen_locate(dev, 1, 1);
   for (int i = 1; i <= 100; ++i) screen_put(dev, "line " + std::to_string(i) + "\r");
-  for (int r = 1; r <= 23; ++r) EXPECT_EQ(row_text(dev, r), padded("line " + std::to_string(77 + r)));
+  for (int r = 1; r <= 23; ++r)
+    EXPECT_EQ(row_text(dev, r), padded("line " + std::to_string(77 + r)));
   EXPECT_EQ(row_text(dev, 24), padded(""));
   EXPECT_EQ(row_text(dev, 25), padded("status"));
 }
@@ -126,7 +127,7 @@ struct MoveCase {
 
 TEST(Screen, LeftAndRightMoveWithoutWriting) {
   const MoveCase cases[] = {
-      {"\x1d", {1, 1}, {1, 1}},   {"\x1d", {5, 1}, {4, 80}}, {"\x1d", {5, 10}, {5, 9}},
+      {"\x1d", {1, 1}, {1, 1}},    {"\x1d", {5, 1}, {4, 80}}, {"\x1d", {5, 10}, {5, 9}},
       {"\x1d", {25, 1}, {24, 80}}, {"\x1c", {3, 5}, {3, 6}},  {"\x1c\x1d", {7, 80}, {7, 80}},
   };
   for (const MoveCase& t : cases) {
@@ -147,7 +148,8 @@ TEST(Screen, TabWritesSpacesToTheNextStop) {
   const struct {
     int from_col;
     Pos to;
-  } cases[] = {{1, {3, 9}}, {5, {3, 9}}, {8, {3, 9}}, {9, {3, 17}}, {72, {3, 73}}, {73, {4, 1}}, {80, {4, 1}}};
+  } cases[] = {{1, {3, 9}},   {5, {3, 9}},  {8, {3, 9}}, {9, {3, 17}},
+               {72, {3, 73}}, {73, {4, 1}}, {80, {4, 1}}};
   for (const auto& t : cases) {
     Devices dev;
     screen_locate(dev, 3, 1);
@@ -242,7 +244,7 @@ TEST(Screen, ColoursGiveForegroundBackgroundAndBlink) {
     int fg, bg;
     Cell want;
   } cases[] = {
-      {7, 0, {'x', 7, 0, 0}},   {15, 7, {'x', 15, 7, 0}},  {16, 0, {'x', 0, 0, 1}},
+      {7, 0, {'x', 7, 0, 0}},   {15, 7, {'x', 15, 7, 0}}, {16, 0, {'x', 0, 0, 1}},
       {31, 4, {'x', 15, 4, 1}}, {14, 9, {'x', 14, 1, 0}}, {0, 15, {'x', 0, 7, 0}},
   };
   for (const auto& t : cases) {
@@ -319,8 +321,8 @@ TEST(Screen, WritingToAPageOutOfSightLeavesTheShownPage) {
 }
 
 TEST(Screen, ModesAndPagesOutOfRangeAreRefused) {
-  const int bad[][4] = {{3, 1, 0, 0}, {-1, 1, 0, 0}, {0, 1, 4, 0}, {0, 1, 0, 4}, {0, -1, 0, 0},
-                        {0, 256, 0, 0}, {1, 1, 1, 0}, {2, 1, 0, 1}, {0, 1, -1, 0}};
+  const int bad[][4] = {{3, 1, 0, 0},   {-1, 1, 0, 0}, {0, 1, 4, 0}, {0, 1, 0, 4}, {0, -1, 0, 0},
+                        {0, 256, 0, 0}, {1, 1, 1, 0},  {2, 1, 0, 1}, {0, 1, -1, 0}};
   for (const auto& a : bad) {
     Devices dev;
     EXPECT_EQ(failure_of([&] { screen_mode(dev, a[0], a[1], a[2], a[3]); }), 5)
@@ -344,8 +346,8 @@ TEST(Screen, ChangingModeClearsEveryPageButKeepingItDoesNot) {
 TEST(Screen, EveryVisibleChangeBumpsTheChangeCounter) {
   Devices dev;
   const std::function<void()> changes[] = {
-      [&] { screen_put(dev, "x"); },        [&] { screen_locate(dev, 2, 2); },
-      [&] { screen_cursor(dev, false); },   [&] { screen_clear(dev); },
+      [&] { screen_put(dev, "x"); },         [&] { screen_locate(dev, 2, 2); },
+      [&] { screen_cursor(dev, false); },    [&] { screen_clear(dev); },
       [&] { screen_mode(dev, 0, 1, 0, 1); },
   };
   for (const auto& change : changes) {

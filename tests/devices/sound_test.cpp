@@ -67,9 +67,15 @@ TEST_F(SoundTest, ToneRefusesArgumentsOutOfRange) {
     int failure;
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  for (const Case& c : std::vector<Case>{{36, 1, 5}, {32768, 1, 5}, {-440, 1, 5}, {440, -0.5, 5},
-                                         {440, 65535.5, 5}, {440, nan, 5}, {37, 0, 0},
-                                         {32767, 65535, 0}, {1000, 0.5, 0}}) {
+  for (const Case& c : std::vector<Case>{{36, 1, 5},
+                                         {32768, 1, 5},
+                                         {-440, 1, 5},
+                                         {440, -0.5, 5},
+                                         {440, 65535.5, 5},
+                                         {440, nan, 5},
+                                         {37, 0, 0},
+                                         {32767, 65535, 0},
+                                         {1000, 0.5, 0}}) {
     Devices dev;
     test::VirtualClock clock;
     dev.clock = &clock;
@@ -129,7 +135,8 @@ TEST_F(SoundTest, PlayGivesEachNoteItsLength) {
 TEST_F(SoundTest, NotesFollowEachOtherWithoutGapsBeyondArticulation) {
   play(dev_, "T120L8CDEFG");
   ASSERT_EQ(sound_.sounds.size(), 5u);
-  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(sound_.sounds[i].start_us, static_cast<int64_t>(i) * 250000);
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(sound_.sounds[i].start_us, static_cast<int64_t>(i) * 250000);
 }
 
 // ---- play: pitch --------------------------------------------------------------
@@ -139,10 +146,22 @@ TEST_F(SoundTest, PlayGivesEachNoteItsPitch) {
     const char* music;
     int frequency;
   };
-  for (const Pitch& p : std::vector<Pitch>{{"O3A", 440}, {"A", 880}, {"o3a", 440}, {"N37", 262},
-                                           {"N46", 440}, {"O3C", 262}, {"O0C", 33}, {"O6B", 3951},
-                                           {"O3C#", 277}, {"O3C+", 277}, {"O3D-", 277}, {"O3>A", 880},
-                                           {"O3<A", 220}, {"O6>A", 3520}, {"O0<A", 55}, {"N84", 3951},
+  for (const Pitch& p : std::vector<Pitch>{{"O3A", 440},
+                                           {"A", 880},
+                                           {"o3a", 440},
+                                           {"N37", 262},
+                                           {"N46", 440},
+                                           {"O3C", 262},
+                                           {"O0C", 33},
+                                           {"O6B", 3951},
+                                           {"O3C#", 277},
+                                           {"O3C+", 277},
+                                           {"O3D-", 277},
+                                           {"O3>A", 880},
+                                           {"O3<A", 220},
+                                           {"O6>A", 3520},
+                                           {"O0<A", 55},
+                                           {"N84", 3951},
                                            {"O4C-", 494}}) {
     Devices dev;
     test::VirtualClock clock;
@@ -191,9 +210,32 @@ TEST_F(SoundTest, SettingsStayForTheNextString) {
 
 TEST_F(SoundTest, BadStringsFailWith5AndChangeNothing) {
   const std::vector<std::string> bad = {
-      "H",  "O7", "L0", "L65", "T31", "T256", "N85", "P0",  "P",     "O",         "L",
-      "T",  "N",  "MX", "M",   "C0",  "C65",  "X",   "=",   "C$",    "O0C-",      "O6B+",
-      "O6B#", "CDE!", "T32L1C................", std::string(32768, 'C'),
+      "H",
+      "O7",
+      "L0",
+      "L65",
+      "T31",
+      "T256",
+      "N85",
+      "P0",
+      "P",
+      "O",
+      "L",
+      "T",
+      "N",
+      "MX",
+      "M",
+      "C0",
+      "C65",
+      "X",
+      "=",
+      "C$",
+      "O0C-",
+      "O6B+",
+      "O6B#",
+      "CDE!",
+      "T32L1C................",
+      std::string(32768, 'C'),
   };
   for (const std::string& music : bad) {
     Devices dev;

@@ -1,10 +1,11 @@
+#include "dialing/line_settings.h"
+
 #include <gtest/gtest.h>
 
 #include "devices/devices.h"
-#include "dialing/line_settings.h"
 #include "frame/settings.h"
-#include "support/program_rig.h"
 #include "support/device_failure.h"
+#include "support/program_rig.h"
 
 namespace qv {
 namespace {

@@ -11,7 +11,8 @@ namespace {
 
 std::vector<std::string> items_of(const std::string& bytes) {
   size_t at = 0;
-  ItemReader reader{[&] { return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : -1; }};
+  ItemReader reader{
+      [&] { return at < bytes.size() ? static_cast<unsigned char>(bytes[at++]) : -1; }};
   std::vector<std::string> items;
   for (int guard = 0; guard < 100; ++guard) {
     std::optional<std::string> item = read_item(reader);
@@ -24,7 +25,8 @@ std::vector<std::string> items_of(const std::string& bytes) {
 using Items = std::vector<std::string>;
 
 TEST(SettingsItems, ReadsQuotedAndPlainItems) {
-  EXPECT_EQ(items_of("\"INITIALIII\"\r\n\"Baud rate\",\"300\"\r\n"), (Items{"INITIALIII", "Baud rate", "300"}));
+  EXPECT_EQ(items_of("\"INITIALIII\"\r\n\"Baud rate\",\"300\"\r\n"),
+            (Items{"INITIALIII", "Baud rate", "300"}));
   EXPECT_EQ(items_of("  abc , def\r\nghi"), (Items{"abc ", "def", "ghi"}));
   EXPECT_EQ(items_of("\"a,b\r\nc\",x"), (Items{"a,b\r\nc", "x"}));
   EXPECT_EQ(items_of("\"ab\"  cd,e"), (Items{"ab", "cd", "e"}));
@@ -48,8 +50,12 @@ TEST(SettingsItems, AnItemHoldsAtMost255Characters) {
 
 TEST(SettingsItems, EveryTextTheFileCanCarryReadsBackUnchanged) {
   const std::vector<std::pair<std::string, std::string>> pairs = {
-      {"Baud rate", "300"}, {"Pacing p=", ""}, {"Modem init.", "ATZ\rATDT 555,1234\r"},
-      {"  padded  ", "  x  "}, {"Quote", file_safe_text("say \"hi\"")}, {"High", "\xb3\xcd\x01"},
+      {"Baud rate", "300"},
+      {"Pacing p=", ""},
+      {"Modem init.", "ATZ\rATDT 555,1234\r"},
+      {"  padded  ", "  x  "},
+      {"Quote", file_safe_text("say \"hi\"")},
+      {"High", "\xb3\xcd\x01"},
   };
   std::string file;
   for (const auto& [label, value] : pairs) file += settings_line(label, value) + "\r\n";
@@ -64,8 +70,10 @@ TEST(SettingsItems, EveryTextTheFileCanCarryReadsBackUnchanged) {
 }
 
 TEST(SettingsItems, TheBuiltInDefaultsFormTheDocumentedLines) {
-  EXPECT_EQ(settings_line(builtin_setting(1).label, builtin_setting(1).value), "\"Baud rate\",\"300\"");
-  EXPECT_EQ(settings_line(builtin_setting(13).label, builtin_setting(13).value), "\"Pacing p=\",\"\"");
+  EXPECT_EQ(settings_line(builtin_setting(1).label, builtin_setting(1).value),
+            "\"Baud rate\",\"300\"");
+  EXPECT_EQ(settings_line(builtin_setting(13).label, builtin_setting(13).value),
+            "\"Pacing p=\",\"\"");
   EXPECT_EQ(builtin_setting(29).label, "C/R subst.");
   EXPECT_EQ(builtin_setting(29).value, "}");
 }

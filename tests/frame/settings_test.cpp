@@ -1,3 +1,5 @@
+#include "frame/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,7 +8,6 @@
 #include "devices/devices.h"
 #include "dialing/line_settings.h"
 #include "support/program_rig.h"
-#include "frame/settings.h"
 
 namespace qv {
 namespace {
@@ -22,7 +23,7 @@ class SettingsTest : public ::testing::Test, public test::ProgramRig {
 TEST_F(SettingsTest, ASavedFileReadsBackToTheSamePairs) {
   value(setting::kModemInit) = "ATZ\rATDT 555,1234\r";  // a carriage return and a comma inside
   value(setting::kPrintInit) = "\x1b@";
-  value(setting::kConnectPrompt) = "say \"hi\"";     // cannot be carried as it is
+  value(setting::kConnectPrompt) = "say \"hi\"";  // cannot be carried as it is
   s.settings.entry[3].label = "Bits, data";
   save_settings(s);
   Settings saved = s.settings;
@@ -65,21 +66,27 @@ TEST_F(SettingsTest, ParsingNormalisesEntriesAndSetsTheWorkingValues) {
       {setting::kHelpLine, "n", "N", [](auto& s) { return !s.work.help_line_on; }},
       {setting::kStrip1, "13", "13",
        [](auto& s) {
-         return s.work.line_default.strip_count == 1 && s.work.line_default.strips[0].strip_char == '\r' &&
+         return s.work.line_default.strip_count == 1 &&
+                s.work.line_default.strips[0].strip_char == '\r' &&
                 s.work.line_default.strips[0].replacement.empty();
        }},
       {setting::kStrip1, "300", "0", [](auto& s) { return s.work.line_default.strip_count == 0; }},
       {setting::kStrip2, "abc", "0", [](auto& s) { return s.work.line_default.strip_count == 0; }},
       {setting::kStrip1, "-1", "0", [](auto& s) { return s.work.line_default.strip_count == 0; }},
-      {setting::kReplace1, "999", "0", [](auto& s) { return s.work.line_default.strip_count == 0; }},
-      {setting::kPacing, ">", ">", [](auto& s) { return s.work.line_default.pacing_option == "=P>"; }},
+      {setting::kReplace1, "999", "0",
+       [](auto& s) { return s.work.line_default.strip_count == 0; }},
+      {setting::kPacing, ">", ">",
+       [](auto& s) { return s.work.line_default.pacing_option == "=P>"; }},
       {setting::kPacing, "", "", [](auto& s) { return s.work.line_default.pacing_option.empty(); }},
       {setting::kLoggedDrive, "c", "c:", [](auto& s) { return s.work.logged_drive == "c:"; }},
       {setting::kLoggedDrive, "A:\\", "A:", [](auto& s) { return s.work.logged_drive == "A:"; }},
       {setting::kLoggedDrive, "", ":", [](auto& s) { return s.work.logged_drive == ":"; }},
-      {setting::kMarginWidth, " 65.6xyz", " 65.6xyz", [](auto& s) { return s.work.margin_width == 66; }},
-      {setting::kMarginWidth, "100000", "100000", [](auto& s) { return s.work.margin_width == 32767; }},
-      {setting::kRedialDelay, "-70000", "-70000", [](auto& s) { return s.work.redial_delay == -32768; }},
+      {setting::kMarginWidth, " 65.6xyz", " 65.6xyz",
+       [](auto& s) { return s.work.margin_width == 66; }},
+      {setting::kMarginWidth, "100000", "100000",
+       [](auto& s) { return s.work.margin_width == 32767; }},
+      {setting::kRedialDelay, "-70000", "-70000",
+       [](auto& s) { return s.work.redial_delay == -32768; }},
       {setting::kConnectPrompt, "connect 1200", "CONNECT 1200",
        [](auto& s) { return s.work.connect_prompt == "CONNECT 1200"; }},
       {setting::kForeground, "14", "14", [](auto& s) { return s.work.foreground == 14; }},
@@ -87,13 +94,16 @@ TEST_F(SettingsTest, ParsingNormalisesEntriesAndSetsTheWorkingValues) {
       {setting::kBackground, "-3", "-3", [](auto& s) { return s.work.background == 0; }},
       {setting::kHighlight, "abc", "abc", [](auto& s) { return s.work.highlight == 0; }},
       {setting::kCommPort, "COM2:", "COM2:",
-       [](auto& s) { return s.work.uart_control_register == 0x2FB && s.work.uart_status_register == 0x2FD; }},
+       [](auto& s) {
+         return s.work.uart_control_register == 0x2FB && s.work.uart_status_register == 0x2FD;
+       }},
       {setting::kCommPort, "com1:", "COM1:",
        [](auto& s) {
-         return s.work.uart_control_register == 0x3FB && s.work.line_default.param_string == "COM1:300,E,7,1,CS,DS";
+         return s.work.uart_control_register == 0x3FB &&
+                s.work.line_default.param_string == "COM1:300,E,7,1,CS,DS";
        }},
-      {setting::kCommPort, "/dev/ttyS1:", "/dev/ttyS1:",
-       [](auto& s) { return s.work.uart_control_register == 0x2FB; }},
+      {setting::kCommPort,
+       "/dev/ttyS1:", "/dev/ttyS1:", [](auto& s) { return s.work.uart_control_register == 0x2FB; }},
       {setting::kCommInit, ",CS0,DS0,LF", ",CS0,DS0,LF",
        [](auto& s) { return s.work.line_default.param_string == "COM1:300,E,7,1,CS0,DS0,LF"; }},
       {setting::kCrSubstitute, "", "", [](auto& s) { return s.work.cr_substitute.empty(); }},
@@ -163,7 +173,8 @@ TEST_F(SettingsTest, ResetWritesAndAppliesTheBuiltInDefaults) {
 }
 
 TEST_F(SettingsTest, LoadingAHugeOrBinaryFileStaysBounded) {
-  std::string huge = "\"INITIALIII\"\r\n" + std::string(1 << 20, 'x') + "," + std::string(1 << 20, '"');
+  std::string huge =
+      "\"INITIALIII\"\r\n" + std::string(1 << 20, 'x') + "," + std::string(1 << 20, '"');
   disk.put("quorvin.def", huge);
   EXPECT_EQ(load_settings(s), LoadResult::Damaged);  // the quotes read as empty items
   for (int n = 1; n <= kSettingCount; ++n) EXPECT_LE(s.settings.entry[n].value.size(), 255u);

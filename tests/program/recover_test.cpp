@@ -1,12 +1,12 @@
-#include "core/channels.h"
 #include "core/recover.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "devices/devices.h"
+#include "core/channels.h"
 #include "core/places.h"
+#include "devices/devices.h"
 #include "support/program_rig.h"
 #include "terminal/prompt.h"
 
@@ -191,9 +191,12 @@ TEST_F(RecoverTest, AnUnreadyDiskAfterStartUpRestartsFromTheFunctionKeys) {
   }
   EXPECT_EQ(next.step, Step::StartupStep8);
   settle(next);
-  EXPECT_NE(seen.find("*** Can't read/write file in the default drive.\nCorrect and hit any key to resume.."),
-            std::string::npos);
-  EXPECT_EQ(screen(), "===Proceed ...\n" + std::string(23, '\n') + " " + std::string(kHelpLine) + "\n");
+  EXPECT_NE(
+      seen.find(
+          "*** Can't read/write file in the default drive.\nCorrect and hit any key to resume.."),
+      std::string::npos);
+  EXPECT_EQ(screen(),
+            "===Proceed ...\n" + std::string(23, '\n') + " " + std::string(kHelpLine) + "\n");
   EXPECT_EQ(cursor_row(dev), 2);
   EXPECT_TRUE(file_is_open(dev, 2));  // the capture is given its file back
   EXPECT_TRUE(line_is_open(dev));
@@ -275,8 +278,9 @@ TEST_F(RecoverTest, MessagesOfTheRulesForOtherDialogues) {
 TEST(FileErrorText, NamesTheFileFailuresAndLeavesOthers) {
   test::ProgramRig run;
   const std::pair<int, const char*> cases[] = {
-      {52, "Not a valid file name."}, {64, "Not a valid file name."}, {67, "Not a valid file name."},
-      {53, "File not found."},        {70, "Disk is write protected."}, {71, "Check disk drive."},
+      {52, "Not a valid file name."},   {64, "Not a valid file name."},
+      {67, "Not a valid file name."},   {53, "File not found."},
+      {70, "Disk is write protected."}, {71, "Check disk drive."},
       {72, "Disk media error."},
   };
   for (const auto& [number, text] : cases) {

@@ -1,11 +1,12 @@
+#include "program/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/places.h"
-#include "support/program_rig.h"
-#include "program/startup.h"
 #include "keys/key_file.h"
+#include "support/program_rig.h"
 
 namespace qv {
 namespace {
@@ -40,7 +41,8 @@ Hit any key to continue ...
 
 // The terminal after start-up: the proceed message, the modem reminder and
 // the help line.
-const char* const kAfterStartup = R"(===Proceed ...                             MAKE SURE THAT YOUR MODEM IS ON
+const char* const kAfterStartup =
+    R"(===Proceed ...                             MAKE SURE THAT YOUR MODEM IS ON
 
                                       ╒══════════════════════════════════════╕
                                       │      =====   QUORVIN III    =====    │
@@ -69,17 +71,35 @@ const char* const kAfterStartup = R"(===Proceed ...                             
 
 const char* const kDefaultsLines[31] = {
     R"("INITIALIII")",
-    R"("Baud rate","300")",     R"("Parity","E")",        R"("Data bits","7")",
-    R"("Stop bits","1")",       R"("Echo","N")",          R"("Messages","N")",
-    R"("Strip #1","0")",        R"("Replace #1","0")",    R"("Strip #2","0")",
-    R"("Replace #2","0")",      R"("Strip #3","0")",      R"("Replace #3","0")",
-    R"("Pacing p=","")",        R"("Logged drive","B:")", R"("Margin width","70")",
-    R"("Screendump file","B:SCRNDUMP.QVN")",              R"("Redial delay","20")",
-    R"("Connect prompt","CONNECT")",                      R"("Line 25 help","Y")",
-    R"("Foreground","7")",      R"("Background","0")",    R"("High inten.","15")",
-    R"("Print port","LPT1:")",  R"("Print init.","")",    R"("Print width","80")",
-    R"("Comm. port","COM1:")",  R"("Comm. init.",",CS,DS")",
-    R"("Modem init.","")",      R"("C/R subst.","}")",
+    R"("Baud rate","300")",
+    R"("Parity","E")",
+    R"("Data bits","7")",
+    R"("Stop bits","1")",
+    R"("Echo","N")",
+    R"("Messages","N")",
+    R"("Strip #1","0")",
+    R"("Replace #1","0")",
+    R"("Strip #2","0")",
+    R"("Replace #2","0")",
+    R"("Strip #3","0")",
+    R"("Replace #3","0")",
+    R"("Pacing p=","")",
+    R"("Logged drive","B:")",
+    R"("Margin width","70")",
+    R"("Screendump file","B:SCRNDUMP.QVN")",
+    R"("Redial delay","20")",
+    R"("Connect prompt","CONNECT")",
+    R"("Line 25 help","Y")",
+    R"("Foreground","7")",
+    R"("Background","0")",
+    R"("High inten.","15")",
+    R"("Print port","LPT1:")",
+    R"("Print init.","")",
+    R"("Print width","80")",
+    R"("Comm. port","COM1:")",
+    R"("Comm. init.",",CS,DS")",
+    R"("Modem init.","")",
+    R"("C/R subst.","}")",
     R"("INITIALIII")",
 };
 
@@ -254,16 +274,18 @@ TEST_F(StartupTest, AKeyFileWithoutTheMarkerIsEmptiedAndGoodKeysLoad) {
 }
 
 TEST_F(StartupTest, AWriteProtectedDiskDuringStartUpWaitsForAKeyAndTriesAgain) {
-  disk.fail_next_write(70);                // rebuilding the missing defaults file
-  keys.at_tick(3).type(" ");               // "Correct and hit any key"
-  keys.at_tick(6).type(" ");               // the key wait
+  disk.fail_next_write(70);   // rebuilding the missing defaults file
+  keys.at_tick(3).type(" ");  // "Correct and hit any key"
+  keys.at_tick(6).type(" ");  // the key wait
   std::string seen;
   clock.on_wait = [&] {
     if (seen.empty()) seen = screen();
   };
   start();
-  EXPECT_NE(seen.find("*** Can't read/write file in the default drive.\nCorrect and hit any key to resume..\n"),
-            std::string::npos);
+  EXPECT_NE(
+      seen.find(
+          "*** Can't read/write file in the default drive.\nCorrect and hit any key to resume..\n"),
+      std::string::npos);
   EXPECT_EQ(row(1).substr(0, 14), "===Proceed ...");
   EXPECT_EQ(disk.get("quorvin.def"), builtin_defaults_file());
   EXPECT_EQ(keys.pending(), 0u);

@@ -26,8 +26,6 @@ void FakePrinter::write(int device, std::string_view bytes) {
   output_[slot(device)].append(bytes);
 }
 
-void FakePrinter::close(int device) {
-  open_[slot(device)] = false;
-}
+void FakePrinter::close(int device) { open_[slot(device)] = false; }
 
 }  // namespace qv::test

@@ -10,9 +10,7 @@ namespace qv::test {
 FaultyFileSystem::FaultyFileSystem() : host_(std::make_unique<HostFileSystem>(dir_.path())) {}
 
 // The host's descriptors close before the directory goes.
-FaultyFileSystem::~FaultyFileSystem() {
-  host_.reset();
-}
+FaultyFileSystem::~FaultyFileSystem() { host_.reset(); }
 
 std::string FaultyFileSystem::add_drive(char letter) {
   std::string directory = dir_.file("drive-") + letter;
@@ -55,9 +53,7 @@ void FaultyFileSystem::put(std::string_view host_name, std::string_view bytes) c
   dir_.put(host_name, bytes);
 }
 
-std::string FaultyFileSystem::get(std::string_view host_name) const {
-  return dir_.get(host_name);
-}
+std::string FaultyFileSystem::get(std::string_view host_name) const { return dir_.get(host_name); }
 
 bool FaultyFileSystem::exists(std::string_view host_name) const {
   return std::filesystem::exists(dir_.file(host_name));

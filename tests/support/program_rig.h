@@ -8,10 +8,10 @@
 #include <functional>
 #include <string>
 
+#include "core/session_state.h"
 #include "devices/cp437.h"
 #include "devices/devices.h"
 #include "program/driver.h"
-#include "core/session_state.h"
 #include "support/fake_printer.h"
 #include "support/faulty_file_system.h"
 #include "support/recording_sound.h"
@@ -79,7 +79,9 @@ struct ProgramRig {
     for (int r = 1; r <= 25; ++r) text += row(r) + "\n";
     return text;
   }
-  const Cell& cell(int r, int c) const { return screen_row(dev.screen, dev.screen.show_page, r)[c - 1]; }
+  const Cell& cell(int r, int c) const {
+    return screen_row(dev.screen, dev.screen.show_page, r)[c - 1];
+  }
 
   WatchingClock clock;
   ScriptedKeyboard keys{clock};

@@ -13,9 +13,9 @@ namespace qv::test {
 class RecordingSound : public SoundBackend {
  public:
   struct Sound {
-    int frequency;     // 0 for a beep
-    int64_t start_us;  // absolute, as the clock counts
-    int64_t length_us; // 0 for a beep
+    int frequency;      // 0 for a beep
+    int64_t start_us;   // absolute, as the clock counts
+    int64_t length_us;  // 0 for a beep
   };
 
   explicit RecordingSound(Clock& clock) : clock_(clock) {}

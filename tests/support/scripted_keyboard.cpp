@@ -16,7 +16,9 @@ std::string ScriptedKeyboard::take_key() {
   return k;
 }
 
-int64_t ScriptedKeyboard::next_due_us() const { return queue_.empty() ? -1 : queue_.front().due_us; }
+int64_t ScriptedKeyboard::next_due_us() const {
+  return queue_.empty() ? -1 : queue_.front().due_us;
+}
 
 ScriptedKeyboard& ScriptedKeyboard::at_tick(double tick) { return at_us(ticks_to_us(tick)); }
 

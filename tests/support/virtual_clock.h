@@ -51,8 +51,16 @@ class VirtualClock : public Clock {
 
   int64_t now_ = 0;
   int waits_ = 0;
-  std::tm start_{.tm_sec = 0, .tm_min = 0, .tm_hour = 12, .tm_mday = 22, .tm_mon = 11,
-                 .tm_year = 126, .tm_wday = 0, .tm_yday = 0, .tm_isdst = 0, .tm_gmtoff = 0,
+  std::tm start_{.tm_sec = 0,
+                 .tm_min = 0,
+                 .tm_hour = 12,
+                 .tm_mday = 22,
+                 .tm_mon = 11,
+                 .tm_year = 126,
+                 .tm_wday = 0,
+                 .tm_yday = 0,
+                 .tm_isdst = 0,
+                 .tm_gmtoff = 0,
                  .tm_zone = nullptr};
   std::vector<Source> sources_;
 };

@@ -1,10 +1,10 @@
-#include "core/channels.h"
 #include "terminal/command_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "core/channels.h"
 #include "support/program_rig.h"
 #include "terminal/prompt.h"
 #include "transfer/transmit.h"
@@ -57,7 +57,8 @@ struct DispatchCase {
 TEST_F(CommandKeys, EveryRowOfTheTableInBothModes) {
   for (int n = 1; n <= 40; ++n)
     s.function_keys.keys[static_cast<size_t>(n)] = "K" + std::to_string(n);
-  for (int n = 0; n < 10; ++n) s.term.alt_strings[static_cast<size_t>(n)] = "A" + std::to_string(n + 1);
+  for (int n = 0; n < 10; ++n)
+    s.term.alt_strings[static_cast<size_t>(n)] = "A" + std::to_string(n + 1);
   const DispatchCase cases[] = {
       {72, true, "\x1e", "send", 72},
       {72, false, nullptr, "", 72},

@@ -1,10 +1,11 @@
+#include "terminal/prompt.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "devices/devices.h"
 #include "support/program_rig.h"
-#include "terminal/prompt.h"
 #include "terminal/terminal_loop.h"
 
 namespace qv {

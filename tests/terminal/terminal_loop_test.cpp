@@ -1,3 +1,5 @@
+#include "terminal/terminal_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include "devices/line_pump.h"
 #include "support/program_rig.h"
 #include "terminal/prompt.h"
-#include "terminal/terminal_loop.h"
 
 namespace qv {
 namespace {
@@ -167,7 +168,8 @@ TEST_F(TerminalLoopTest, XoffGoesOutWhileTheBufferIsNearlyFullAndOneXonAfter) {
     }
     EXPECT_FALSE(s.term.xoff_sent);
   }
-  EXPECT_GT(std::count(com1.sent().begin(), com1.sent().end(), '\x13'), 1);  // the flood: every pass
+  EXPECT_GT(std::count(com1.sent().begin(), com1.sent().end(), '\x13'),
+            1);  // the flood: every pass
 }
 
 // The remote has been stopped and the block that empties the buffer is read

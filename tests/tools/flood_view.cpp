@@ -43,7 +43,8 @@ std::string flood_text(size_t size) {
     std::snprintf(head, sizeof head, "line %08ld\t", line);
     text += head;
     int len = 20 + static_cast<int>((seed >> 16) % 91);
-    for (int i = 0; i < len; ++i) text += static_cast<char>(i % 13 == 12 ? 0xC4 : 'a' + (line + i) % 26);
+    for (int i = 0; i < len; ++i)
+      text += static_cast<char>(i % 13 == 12 ? 0xC4 : 'a' + (line + i) % 26);
     text += '\r';
   }
   return text;

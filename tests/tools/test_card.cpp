@@ -104,19 +104,32 @@ struct Sgr {
   void apply(const std::vector<int>& params) {
     for (size_t i = 0; i < params.size(); ++i) {
       int p = params[i];
-      if (p == 0) *this = Sgr{};
-      else if (p == 1) bold = true;
-      else if (p == 5) blink = true;
-      else if (p == 7) reverse = true;
-      else if (p == 22) bold = false;
-      else if (p == 25) blink = false;
-      else if (p == 27) reverse = false;
-      else if (p >= 30 && p <= 37) fg = p - 30;
-      else if (p == 39) fg = -1;
-      else if (p >= 40 && p <= 47) bg = p - 40;
-      else if (p == 49) bg = -1;
-      else if (p >= 90 && p <= 97) fg = p - 90 + 8;
-      else if (p >= 100 && p <= 107) bg = p - 100 + 8;
+      if (p == 0)
+        *this = Sgr{};
+      else if (p == 1)
+        bold = true;
+      else if (p == 5)
+        blink = true;
+      else if (p == 7)
+        reverse = true;
+      else if (p == 22)
+        bold = false;
+      else if (p == 25)
+        blink = false;
+      else if (p == 27)
+        reverse = false;
+      else if (p >= 30 && p <= 37)
+        fg = p - 30;
+      else if (p == 39)
+        fg = -1;
+      else if (p >= 40 && p <= 47)
+        bg = p - 40;
+      else if (p == 49)
+        bg = -1;
+      else if (p >= 90 && p <= 97)
+        fg = p - 90 + 8;
+      else if (p >= 100 && p <= 107)
+        bg = p - 100 + 8;
       else if ((p == 38 || p == 48) && i + 2 < params.size() && params[i + 1] == 5) {
         (p == 38 ? fg : bg) = params[i + 2];
         i += 2;
@@ -144,7 +157,8 @@ char32_t next_utf8(const std::string& s, size_t& i) {
   unsigned char c = static_cast<unsigned char>(s[i++]);
   int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
   char32_t u = extra == 0 ? c : c & (0x3F >> extra);
-  for (; extra > 0 && i < s.size(); --extra) u = (u << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+  for (; extra > 0 && i < s.size(); --extra)
+    u = (u << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
   return u;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <poll.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -16,16 +16,16 @@ namespace qv {
 class HostClock : public Clock {
  public:
   struct Hooks {
-    int key_fd = -1;                                 // the terminal's input
-    std::function<int64_t()> key_deadline;           // a lone ESC becoming Escape; -1 none
-    std::function<bool()> key_ready;                 // a key is decoded and waiting
-    std::function<void()> key_readable;              // poll() saw the terminal readable
-    std::function<bool()> line_ready;                // a received byte (or failure) waits
+    int key_fd = -1;                                     // the terminal's input
+    std::function<int64_t()> key_deadline;               // a lone ESC becoming Escape; -1 none
+    std::function<bool()> key_ready;                     // a key is decoded and waiting
+    std::function<void()> key_readable;                  // poll() saw the terminal readable
+    std::function<bool()> line_ready;                    // a received byte (or failure) waits
     std::function<void(std::vector<pollfd>&)> line_fds;  // the serial line's descriptors
-    std::function<int64_t()> line_deadline;          // the line's own timer; -1 none
-    std::function<void()> line_service;              // the line's turn after a wait
-    std::function<int64_t(int64_t now)> present;     // coalesced redraw; next frame or -1
-    std::function<void()> resized;                   // the terminal changed size
+    std::function<int64_t()> line_deadline;              // the line's own timer; -1 none
+    std::function<void()> line_service;                  // the line's turn after a wait
+    std::function<int64_t(int64_t now)> present;         // coalesced redraw; next frame or -1
+    std::function<void()> resized;                       // the terminal changed size
   };
 
   HostClock();

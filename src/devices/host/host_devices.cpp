@@ -35,8 +35,7 @@ class HostDevices::TickingKeyboard : public KeyboardBackend {
   HostClock& clock_;
 };
 
-HostDevices::HostDevices(const HostOptions& options, int in_fd, int out_fd)
-    : options_(options) {
+HostDevices::HostDevices(const HostOptions& options, int in_fd, int out_fd) : options_(options) {
   clock_ = std::make_unique<HostClock>();
   presenter_ = std::make_unique<Presenter>(in_fd, out_fd);
   keyboard_ = std::make_unique<HostKeyboard>(in_fd, *clock_);

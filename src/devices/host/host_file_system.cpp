@@ -47,9 +47,7 @@ constexpr ErrnoFailure kErrnoFailures[] = {
   throw DeviceFailure{fail::kMediaError};
 }
 
-[[noreturn]] void fail_with(int number) {
-  throw DeviceFailure{number};
-}
+[[noreturn]] void fail_with(int number) { throw DeviceFailure{number}; }
 
 bool is_regular(const std::string& path) {
   struct stat st {};

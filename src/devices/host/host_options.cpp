@@ -63,12 +63,27 @@ OptionsResult parse_host_options(const std::vector<std::string>& args) {
   HostOptions& o = result.options;
   using Setter = std::function<std::string(const std::string&)>;
   const std::map<std::string, Setter> with_value = {
-      {"--com1", [&](const std::string& v) { o.com1 = v; return check_port("--com1", v); }},
-      {"--com2", [&](const std::string& v) { o.com2 = v; return check_port("--com2", v); }},
+      {"--com1",
+       [&](const std::string& v) {
+         o.com1 = v;
+         return check_port("--com1", v);
+       }},
+      {"--com2",
+       [&](const std::string& v) {
+         o.com2 = v;
+         return check_port("--com2", v);
+       }},
       {"--drive", [&](const std::string& v) { return check_drive(v, o); }},
-      {"--printer", [&](const std::string& v) { o.printer = v; return check_printer(v); }},
+      {"--printer",
+       [&](const std::string& v) {
+         o.printer = v;
+         return check_printer(v);
+       }},
       {"--phone-book",
-       [&](const std::string& v) { o.phone_book = v; return check_phone_book(v); }},
+       [&](const std::string& v) {
+         o.phone_book = v;
+         return check_phone_book(v);
+       }},
   };
   for (size_t i = 0; i < args.size() && result.error.empty(); ++i) {
     const std::string& arg = args[i];

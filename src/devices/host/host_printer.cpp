@@ -18,9 +18,7 @@ namespace qv {
 
 namespace {
 
-[[noreturn]] void timed_out() {
-  throw DeviceFailure{fail::kTimeout};
-}
+[[noreturn]] void timed_out() { throw DeviceFailure{fail::kTimeout}; }
 
 // A command that has gone away must fail the write, not end the program with
 // SIGPIPE; the signal is held back while writing and a pending one dropped.
@@ -76,9 +74,7 @@ HostPrinter::~HostPrinter() {
   reap_finished();
 }
 
-std::string HostPrinter::file_name(int device) {
-  return "lpt" + std::to_string(device) + ".txt";
-}
+std::string HostPrinter::file_name(int device) { return "lpt" + std::to_string(device) + ".txt"; }
 
 HostPrinter::Job& HostPrinter::job(int device) {
   if (device < 1 || device > 3) throw std::out_of_range("no such printer");

@@ -25,8 +25,28 @@ constexpr int kMeta = 8;
 // ---- Extended keys and their PC scan codes --------------------------------
 
 enum Key : uint8_t {
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-  kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+  kHome,
+  kUp,
+  kPgUp,
+  kLeft,
+  kRight,
+  kEnd,
+  kDown,
+  kPgDn,
+  kIns,
+  kDel,
   kKeyCount,
   kNoKey = 0xFF,
 };
@@ -83,13 +103,12 @@ struct NumberKey {
   bool shift;
 };
 constexpr NumberKey kNumberKeys[] = {
-    {1, kHome, false},  {2, kIns, false},   {3, kDel, false},   {4, kEnd, false},
-    {5, kPgUp, false},  {6, kPgDn, false},  {7, kHome, false},  {8, kEnd, false},
-    {11, kF1, false},   {12, kF2, false},   {13, kF3, false},   {14, kF4, false},
-    {15, kF5, false},   {17, kF6, false},   {18, kF7, false},   {19, kF8, false},
-    {20, kF9, false},   {21, kF10, false},  {23, kF1, true},    {24, kF2, true},
-    {25, kF3, true},    {26, kF4, true},    {28, kF5, true},    {29, kF6, true},
-    {31, kF7, true},    {32, kF8, true},    {33, kF9, true},    {34, kF10, true},
+    {1, kHome, false}, {2, kIns, false},  {3, kDel, false},  {4, kEnd, false}, {5, kPgUp, false},
+    {6, kPgDn, false}, {7, kHome, false}, {8, kEnd, false},  {11, kF1, false}, {12, kF2, false},
+    {13, kF3, false},  {14, kF4, false},  {15, kF5, false},  {17, kF6, false}, {18, kF7, false},
+    {19, kF8, false},  {20, kF9, false},  {21, kF10, false}, {23, kF1, true},  {24, kF2, true},
+    {25, kF3, true},   {26, kF4, true},   {28, kF5, true},   {29, kF6, true},  {31, kF7, true},
+    {32, kF8, true},   {33, kF9, true},   {34, kF10, true},
 };
 
 // The application keypad (ESC O p is 0 ...): the characters its keys type.
@@ -179,7 +198,8 @@ void emit_alt(KeyDecoder& d, unsigned char c) {
 int modifiers(int param) { return param >= 2 ? param - 1 : 0; }
 
 Key letter_key(const FinalKey* begin, const FinalKey* end, unsigned char final) {
-  const FinalKey* at = std::find_if(begin, end, [&](const FinalKey& f) { return f.final == final; });
+  const FinalKey* at =
+      std::find_if(begin, end, [&](const FinalKey& f) { return f.final == final; });
   return at == end ? kNoKey : at->key;
 }
 
@@ -204,7 +224,8 @@ void tilde_key(KeyDecoder& d, unsigned char final, int mods) {
 void finish_csi(KeyDecoder& d, unsigned char final) {
   if (d.odd) return;
   int mods = d.alt ? kAlt : 0;
-  if (final == '~' || final == '^' || final == '$' || final == '@') return tilde_key(d, final, mods);
+  if (final == '~' || final == '^' || final == '$' || final == '@')
+    return tilde_key(d, final, mods);
   if (final == 'Z') return emit_scan(d, scan::kShiftTab);
   Key rxvt = letter_key(std::begin(kRxvtArrows), std::end(kRxvtArrows), final);
   if (rxvt != kNoKey) return emit_key(d, rxvt, mods | kShift);
@@ -222,7 +243,8 @@ void finish_ss3(KeyDecoder& d, unsigned char final) {
   Key rxvt = letter_key(std::begin(kRxvtArrows), std::end(kRxvtArrows), final);
   if (rxvt != kNoKey) return emit_key(d, rxvt, mods | kCtrl);
   size_t pad = kKeypadFinals.find(static_cast<char>(final));
-  if (pad != std::string_view::npos) return emit_char(d, static_cast<unsigned char>(kKeypadChars[pad]));
+  if (pad != std::string_view::npos)
+    return emit_char(d, static_cast<unsigned char>(kKeypadChars[pad]));
   emit_key(d, letter_key(std::begin(kLetterKeys), std::end(kLetterKeys), final), mods);
 }
 
@@ -259,7 +281,10 @@ void meta_byte(KeyDecoder& d, unsigned char b) {
 }
 
 void utf8_start(KeyDecoder& d, unsigned char b) {
-  int size = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  int size = b >= 0xC2 && b <= 0xDF   ? 2
+             : b >= 0xE0 && b <= 0xEF ? 3
+             : b >= 0xF0 && b <= 0xF4 ? 4
+                                      : 0;
   if (size == 0) return meta_byte(d, b);
   d.state = State::Utf8;
   d.utf8_lead = b;
@@ -322,8 +347,10 @@ void parameter_byte(KeyDecoder& d, unsigned char b) {
     p = std::min(p * 10 + (b - '0'), 9999);
   } else if (b == ';') {
     if (d.param_count == 0) d.param_count = 1;
-    if (d.param_count == KeyDecoder::kMaxParams) d.odd = true;
-    else d.params[d.param_count++] = 0;
+    if (d.param_count == KeyDecoder::kMaxParams)
+      d.odd = true;
+    else
+      d.params[d.param_count++] = 0;
   } else {
     d.odd = true;  // sub-parameters, private markers, intermediates
   }
@@ -380,7 +407,8 @@ void feed_byte(KeyDecoder& d, unsigned char b) {
 // longer fragment is nothing.
 void settle(KeyDecoder& d) {
   bool bare = d.length == 0 && !d.odd;
-  if (d.alt && (d.state == State::Esc || ((d.state == State::Csi || d.state == State::Ss3) && bare)))
+  if (d.alt &&
+      (d.state == State::Esc || ((d.state == State::Csi || d.state == State::Ss3) && bare)))
     emit_char(d, kEsc);
   if (d.state == State::Esc) emit_char(d, kEsc);
   if (d.state == State::Csi && bare) emit_scan(d, scan::kAltLeftBracket);

@@ -23,18 +23,18 @@ struct KeyDecoder {
   static constexpr int kMaxSequence = 32;  // longer: not a key, swallowed to its end
 
   State state = State::Ground;
-  bool alt = false;        // an ESC came before this one (rxvt's Alt-prefixed keys)
-  bool odd = false;        // private marker or intermediate: not a key we know
-  int length = 0;          // bytes of the sequence after ESC
+  bool alt = false;  // an ESC came before this one (rxvt's Alt-prefixed keys)
+  bool odd = false;  // private marker or intermediate: not a key we know
+  int length = 0;    // bytes of the sequence after ESC
   int params[kMaxParams] = {};
-  int param_count = 0;     // 0: no parameter byte seen yet
-  uint32_t code_point = 0; // UTF-8 in progress
+  int param_count = 0;      // 0: no parameter byte seen yet
+  uint32_t code_point = 0;  // UTF-8 in progress
   int utf8_left = 0;
   int utf8_size = 0;
   unsigned char utf8_lead = 0;
   int64_t last_byte_us = 0;
 
-  std::string out;         // decoded keys; a NUL is always followed by its scan code
+  std::string out;  // decoded keys; a NUL is always followed by its scan code
   size_t out_pos = 0;
 };
 

@@ -119,9 +119,7 @@ void Presenter::setup_colours() {
 int Presenter::attributes_of(const Cell& c, short* pair) const {
   int attrs = c.blink ? A_BLINK : A_NORMAL;
   switch (palette_) {
-    case Palette::Sixteen:
-      *pair = static_cast<short>(1 + c.bg * 16 + c.fg);
-      break;
+    case Palette::Sixteen: *pair = static_cast<short>(1 + c.bg * 16 + c.fg); break;
     case Palette::Eight:
       if (c.bg * 8 + (c.fg & 7) == kReversedOnly) {
         *pair = eight_colour_pair(c.bg, c.fg & 7);
@@ -235,7 +233,8 @@ void Presenter::draw_rows(const ScreenModel& model) {
 void Presenter::draw_too_small() {
   const std::string lines[] = {
       "QUORVIN needs a terminal of at least 80 x 25.",
-      "This one is " + std::to_string(cols_) + " x " + std::to_string(lines_) + ": please enlarge it.",
+      "This one is " + std::to_string(cols_) + " x " + std::to_string(lines_) +
+          ": please enlarge it.",
   };
   werase(stdscr);
   int top = (lines_ - 2) / 2;

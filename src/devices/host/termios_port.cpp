@@ -38,9 +38,7 @@ bool read_counts(int fd, LineErrorCounts& counts) {
   return true;
 }
 
-bool unsupported(int err) {
-  return err == ENOTTY || err == EINVAL;
-}
+bool unsupported(int err) { return err == ENOTTY || err == EINVAL; }
 
 // A driver keeps what it cannot do (a pty stays at eight bits without parity,
 // some adapters have no five-bit words) and the C library then reports EINVAL
@@ -104,12 +102,9 @@ uint8_t received_data_mask(uint8_t control) {
 int open_failure_number(int err) {
   switch (err) {
     case EMFILE:
-    case ENFILE:
-      return fail::kTooManyFiles;
-    case EIO:
-      return fail::kDeviceIo;
-    default:
-      return fail::kDeviceUnavailable;  // missing, not ours, busy, not a tty
+    case ENFILE: return fail::kTooManyFiles;
+    case EIO: return fail::kDeviceIo;
+    default: return fail::kDeviceUnavailable;  // missing, not ours, busy, not a tty
   }
 }
 

@@ -24,7 +24,10 @@ TEST(HostOptions, AcceptsUsableTargetsAndRefusesTheRest) {
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
   const std::string d = dir.string();
   const std::string file = d + "/plain.txt";
-  { FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
+  {
+    FILE* f = std::fopen(file.c_str(), "w");
+    std::fclose(f);
+  }
 
   const Case cases[] = {
       {{}, ""},

@@ -36,7 +36,8 @@ class PresenterOnPty : public testing::Test {
   std::string output() {
     std::string out;
     char buf[4096];
-    for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;)
+      out.append(buf, static_cast<size_t>(n));
     return out;
   }
   void resize(unsigned short rows, unsigned short cols) {

@@ -31,7 +31,8 @@ struct Pty {
   std::string output() const {
     std::string out;
     char buf[256];
-    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(master, buf, sizeof buf)) > 0;)
+      out.append(buf, static_cast<size_t>(n));
     return out;
   }
   bool modes_are_original() const {

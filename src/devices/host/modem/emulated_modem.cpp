@@ -242,8 +242,7 @@ void EmulatedModem::advance_call(int64_t now) {
       connector_cancel(connector_);
       hayes_call_event(engine_, CallEvent::NoCarrier, now, *this);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -346,7 +345,8 @@ void EmulatedModem::update_ready(int64_t now) {
   bool ready = !for_computer_.empty() && pacer_allowance(to_computer_pacer_, now, 1) > 0;
   if (ready == ready_set_ || !ready_) return;
   uint64_t value = 1;
-  ssize_t done = ready ? ::write(ready_.fd, &value, sizeof value) : ::read(ready_.fd, &value, sizeof value);
+  ssize_t done =
+      ready ? ::write(ready_.fd, &value, sizeof value) : ::read(ready_.fd, &value, sizeof value);
   (void)done;
   ready_set_ = ready;
 }

@@ -18,14 +18,10 @@ struct ResultText {
 };
 
 constexpr ResultText kResultTexts[] = {
-    {ResultCode::Ok, "OK"},
-    {ResultCode::Connect, "CONNECT"},
-    {ResultCode::Ring, "RING"},
-    {ResultCode::NoCarrier, "NO CARRIER"},
-    {ResultCode::Error, "ERROR"},
-    {ResultCode::NoDialtone, "NO DIALTONE"},
-    {ResultCode::Busy, "BUSY"},
-    {ResultCode::NoAnswer, "NO ANSWER"},
+    {ResultCode::Ok, "OK"},       {ResultCode::Connect, "CONNECT"},
+    {ResultCode::Ring, "RING"},   {ResultCode::NoCarrier, "NO CARRIER"},
+    {ResultCode::Error, "ERROR"}, {ResultCode::NoDialtone, "NO DIALTONE"},
+    {ResultCode::Busy, "BUSY"},   {ResultCode::NoAnswer, "NO ANSWER"},
 };
 
 struct SpeedCode {
@@ -193,23 +189,17 @@ Step ampersand_command(HayesEngine& e, CommandReader& r) {
       if (r.number(0) != 0) return Step::Fail;
       factory_settings(e);
       return Step::Next;
-    case 'C':
-      return accepted_option(r, 1);
-    case 'D':
-      return accepted_option(r, 3);
-    case 'K':
-      return accepted_option(r, 6);
-    default:
-      return Step::Fail;
+    case 'C': return accepted_option(r, 1);
+    case 'D': return accepted_option(r, 3);
+    case 'K': return accepted_option(r, 6);
+    default: return Step::Fail;
   }
 }
 
 Step one_command(HayesEngine& e, CommandReader& r, int64_t now_us, ModemPort& port) {
   char c = r.next();
   switch (c) {
-    case 'D':
-      start_dial(e, r.text.substr(r.pos), now_us, port);
-      return Step::Done;
+    case 'D': start_dial(e, r.text.substr(r.pos), now_us, port); return Step::Done;
     case 'A':  // nobody can call this modem
       emit_result(e, ResultCode::NoCarrier, port);
       return Step::Done;
@@ -227,12 +217,9 @@ Step one_command(HayesEngine& e, CommandReader& r, int64_t now_us, ModemPort& po
       factory_settings(e);
       emit_result(e, ResultCode::Ok, port);
       return Step::Done;
-    case 'E':
-      return flag_command(e.echo, r);
-    case 'V':
-      return flag_command(e.verbose, r);
-    case 'Q':
-      return flag_command(e.quiet, r);
+    case 'E': return flag_command(e.echo, r);
+    case 'V': return flag_command(e.verbose, r);
+    case 'Q': return flag_command(e.quiet, r);
     case 'H': {
       long value = r.number(0);
       if (value > 1) return Step::Fail;
@@ -243,22 +230,15 @@ Step one_command(HayesEngine& e, CommandReader& r, int64_t now_us, ModemPort& po
       if (r.number(0) != 0) return Step::Fail;
       emit_info(e, kIdentification, port);
       return Step::Next;
-    case 'S':
-      return register_command(e, r, port);
-    case '&':
-      return ampersand_command(e, r);
+    case 'S': return register_command(e, r, port);
+    case '&': return ampersand_command(e, r);
     case 'M':
-    case 'L':
-      return accepted_option(r, 3);
-    case 'X':
-      return accepted_option(r, 4);
-    case 'B':
-      return accepted_option(r, 1);
+    case 'L': return accepted_option(r, 3);
+    case 'X': return accepted_option(r, 4);
+    case 'B': return accepted_option(r, 1);
     case 'P':
-    case 'T':
-      return Step::Next;
-    default:
-      return Step::Fail;
+    case 'T': return Step::Next;
+    default: return Step::Fail;
   }
 }
 
@@ -378,15 +358,12 @@ void hayes_reset(HayesEngine& e) {
 
 void hayes_set_speed(HayesEngine& e, long speed) { e.speed = speed > 0 ? speed : 300; }
 
-void hayes_terminal_input(HayesEngine& e, std::string_view bytes, int64_t now_us,
-                          ModemPort& port) {
+void hayes_terminal_input(HayesEngine& e, std::string_view bytes, int64_t now_us, ModemPort& port) {
   hayes_tick(e, now_us, port);
   size_t i = 0;
   while (i < bytes.size()) {
     switch (e.mode) {
-      case ModemMode::Online:
-        online_input(e, bytes.substr(i), now_us, port);
-        return;
+      case ModemMode::Online: online_input(e, bytes.substr(i), now_us, port); return;
       case ModemMode::Dialing:
         // Any character abandons a call being made, and is itself lost.
         drop_call(e, port);

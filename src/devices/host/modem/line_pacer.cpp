@@ -20,7 +20,8 @@ void pacer_set_speed(LinePacer& p, long speed, bool paced) {
 size_t pacer_allowance(LinePacer& p, int64_t now_us, size_t wanted) {
   if (p.bytes_per_us <= 0) return wanted;
   if (p.last_us >= 0 && now_us > p.last_us)
-    p.credit = std::min(p.burst, p.credit + static_cast<double>(now_us - p.last_us) * p.bytes_per_us);
+    p.credit =
+        std::min(p.burst, p.credit + static_cast<double>(now_us - p.last_us) * p.bytes_per_us);
   p.last_us = now_us;
   return std::min(wanted, static_cast<size_t>(p.credit));
 }
@@ -37,8 +38,8 @@ void pacer_restart(LinePacer& p, int64_t now_us) {
 
 int64_t pacer_deadline(const LinePacer& p, int64_t now_us, size_t pending) {
   if (p.bytes_per_us <= 0 || pending == 0) return -1;
-  double batch = std::min({static_cast<double>(pending), p.burst,
-                           std::max(1.0, p.bytes_per_us * kBatchUs)});
+  double batch =
+      std::min({static_cast<double>(pending), p.burst, std::max(1.0, p.bytes_per_us * kBatchUs)});
   double missing = batch - p.credit;
   if (missing <= 0) return now_us;
   int64_t from = p.last_us >= 0 ? p.last_us : now_us;

@@ -9,12 +9,9 @@ namespace {
 // What we agree to when asked: us = our side, him = the peer's. Anything not
 // listed is refused by libtelnet, once per request (RFC 1143, so no loops).
 const telnet_telopt_t kOptions[] = {
-    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},
-    {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
-    {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT},
-    {-1, 0, 0},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO}, {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},   {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT}, {-1, 0, 0},
 };
 
 // Outside binary mode a lone CR comes as CR NUL; the NUL is padding.
@@ -50,18 +47,12 @@ void on_option(TelnetSession& s, telnet_event_type_t type, unsigned char option)
 void on_event(telnet_t*, telnet_event_t* ev, void* user) {
   TelnetSession& s = *static_cast<TelnetSession*>(user);
   switch (ev->type) {
-    case TELNET_EV_DATA:
-      take_data(s, ev->data.buffer, ev->data.size);
-      break;
-    case TELNET_EV_SEND:
-      s.to_net.append(ev->data.buffer, ev->data.size);
-      break;
+    case TELNET_EV_DATA: take_data(s, ev->data.buffer, ev->data.size); break;
+    case TELNET_EV_SEND: s.to_net.append(ev->data.buffer, ev->data.size); break;
     case TELNET_EV_WILL:
     case TELNET_EV_WONT:
     case TELNET_EV_DO:
-    case TELNET_EV_DONT:
-      on_option(s, ev->type, ev->neg.telopt);
-      break;
+    case TELNET_EV_DONT: on_option(s, ev->type, ev->neg.telopt); break;
     case TELNET_EV_TTYPE:
       if (ev->ttype.cmd == TELNET_TTYPE_SEND) telnet_ttype_is(s.telnet, kTerminalType);
       break;
@@ -70,11 +61,8 @@ void on_event(telnet_t*, telnet_event_t* ev, void* user) {
     // Such a peer breaks the protocol; what it sends from there on is dropped
     // and the call ends.
     case TELNET_EV_COMPRESS:
-    case TELNET_EV_ERROR:
-      s.failed = true;
-      break;
-    default:
-      break;
+    case TELNET_EV_ERROR: s.failed = true; break;
+    default: break;
   }
 }
 

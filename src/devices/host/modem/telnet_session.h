@@ -24,8 +24,8 @@ struct TelnetSession {
   TelnetSession& operator=(const TelnetSession&) = delete;
 
   telnet_t* telnet = nullptr;
-  std::string to_net;  // bytes for the peer, taken by the caller
-  std::string data;    // what the peer sent, negotiation removed, taken by the caller
+  std::string to_net;          // bytes for the peer, taken by the caller
+  std::string data;            // what the peer sent, negotiation removed, taken by the caller
   bool binary_local = false;   // we send in binary: CR goes as it is
   bool binary_remote = false;  // the peer sends in binary: CR NUL is not undone
   bool after_cr = false;       // the last data byte was a CR outside binary

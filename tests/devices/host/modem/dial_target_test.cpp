@@ -1,10 +1,9 @@
 #include "devices/host/modem/dial_target.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 

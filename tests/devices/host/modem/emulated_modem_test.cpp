@@ -163,14 +163,17 @@ TEST(EmulatedModem, TelnetCommandsSplitAcrossReads) {
   ASSERT_TRUE(peer.fd);
   rig.take();
   const std::string parts[] = {"a" + std::string(1, IAC), std::string(1, IAC) + "b" + IAC,
-                               std::string{DO}, std::string{99, IAC, SB, TTYPE},
-                               std::string{1, IAC}, std::string{SE} + "c"};
+                               std::string{DO},           std::string{99, IAC, SB, TTYPE},
+                               std::string{1, IAC},       std::string{SE} + "c"};
   for (const auto& part : parts) {
     peer.send(part);
     rig.settle(&peer);  // the modem has read this part before the next is sent
   }
-  EXPECT_EQ(rig.take(), "a\xff" "bc");
-  std::string replies = neg(WONT, 99) + std::string{IAC, SB, TTYPE, 0} + "ANSI" + std::string{IAC, SE};
+  EXPECT_EQ(rig.take(),
+            "a\xff"
+            "bc");
+  std::string replies =
+      neg(WONT, 99) + std::string{IAC, SB, TTYPE, 0} + "ANSI" + std::string{IAC, SE};
   EXPECT_EQ(peer.take(), replies);
 }
 
@@ -194,7 +197,8 @@ TEST(EmulatedModem, HostThatCompressesUnaskedIsCutOff) {
   ASSERT_TRUE(peer.fd);
   rig.take();
   peer.send("last" + std::string{IAC, SB, 86, IAC, SE} + std::string(64, '\x55'));
-  ASSERT_TRUE(rig.run_until([&] { return rig.seen.find("NO CARRIER") != std::string::npos; }, &peer));
+  ASSERT_TRUE(
+      rig.run_until([&] { return rig.seen.find("NO CARRIER") != std::string::npos; }, &peer));
   EXPECT_EQ(rig.take(), "last\r\nNO CARRIER\r\n");
   ASSERT_TRUE(rig.run_until([&] { return peer.closed; }, &peer));
 }

@@ -76,7 +76,7 @@ const CommandCase kCommands[] = {
     {"AT&Y\r", "\r\nERROR\r\n"},
     {"ATE2\r", "\r\nERROR\r\n"},
     {"ATV1Y\r", "\r\nERROR\r\n"},  // the bad command spoils the whole line
-    {"hello\r", ""},                // no AT: a modem ignores the line
+    {"hello\r", ""},               // no AT: a modem ignores the line
     {"\r", ""},
     {"A\r", ""},
 };
@@ -129,7 +129,7 @@ TEST(HayesCommandMode, EditingRepeatAndLongLines) {
 
 TEST(HayesCommandMode, ChangedLineCharactersFrameLinesAndResults) {
   Modem m;
-  m.type("ATS3=10S4=13\r");  // the answer comes with the new ends already
+  m.type("ATS3=10S4=13\r");         // the answer comes with the new ends already
   EXPECT_EQ(m.type("AT\r"), "AT");  // CR no longer ends a line
   EXPECT_EQ(m.type("\n"), "\n\n\rOK\n\r");
 }
@@ -240,7 +240,7 @@ TEST(HayesOnline, EscapeNeedsTheGuardTimeBeforeAndAfter) {
     const char* name;
     int64_t before;  // quiet time before the first +
     const char* pluses;
-    int64_t gap;     // between the pluses
+    int64_t gap;  // between the pluses
     const char* after;
     bool escapes;
   } cases[] = {

@@ -39,7 +39,8 @@ TEST(ModemInterop, SocatEchoesEveryByteOverRawTcp) {
   ASSERT_TRUE(call(rig, port, "=")) << rig.seen;
   rig.take();
   std::string payload;
-  for (int i = 0; i < 4096; ++i) payload += static_cast<char>("\xff\r\0\x11\x13\x18"[i % 6] ^ (i / 6 % 2 ? i : 0));
+  for (int i = 0; i < 4096; ++i)
+    payload += static_cast<char>("\xff\r\0\x11\x13\x18"[i % 6] ^ (i / 6 % 2 ? i : 0));
   rig.type(payload);
   ASSERT_TRUE(rig.run_until([&] { return rig.seen.size() >= payload.size(); }));
   rig.settle();
@@ -65,10 +66,10 @@ TEST(ModemInterop, DebianTelnetdLogsInAndTalks) {
 
   ModemRig rig({}, 9600);
   ASSERT_TRUE(call(rig, port, "")) << rig.seen;
-  ASSERT_TRUE(rig.run_until([&] { return rig.seen.find("WELCOME") != std::string::npos &&
-                                         rig.seen.find('\n', rig.seen.find("WELCOME")) !=
-                                             std::string::npos; }))
-      << rig.seen;
+  ASSERT_TRUE(rig.run_until([&] {
+    return rig.seen.find("WELCOME") != std::string::npos &&
+           rig.seen.find('\n', rig.seen.find("WELCOME")) != std::string::npos;
+  })) << rig.seen;
   std::string welcome = rig.take();
   EXPECT_NE(welcome.find("term=ansi"), std::string::npos) << welcome;  // our TERMINAL-TYPE
   EXPECT_EQ(welcome.find('\xff'), std::string::npos);  // no negotiation on the screen

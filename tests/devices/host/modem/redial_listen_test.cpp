@@ -77,7 +77,8 @@ TEST(RedialListening, EchoAndResultArriveAsTwoAnswersAtEverySpeed) {
   const long speeds[] = {110, 300, 1200, 2400, 4800, 9600, 19200};
   for (long speed : speeds) {
     int64_t hold = dial_hold_us(speed);
-    for (int64_t answer_at : {int64_t{0}, ticks_to_us(1), hold / 2, hold - 1, hold + ticks_to_us(7)}) {
+    for (int64_t answer_at :
+         {int64_t{0}, ticks_to_us(1), hold / 2, hold - 1, hold + ticks_to_us(7)}) {
       RedialListener r(speed, answer_at, CallEvent::Connected);
       std::vector<std::string> answers = r.attempt();
       std::string label = std::to_string(speed) + " bps, answer at " + std::to_string(answer_at);

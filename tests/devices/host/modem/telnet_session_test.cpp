@@ -53,7 +53,8 @@ TEST(TelnetSession, AnswersEachOptionOnceAndNeverLoops) {
       {neg(DO, ECHO), neg(WONT, ECHO)},
       {neg(DO, TTYPE), neg(WILL, TTYPE)},
       {neg(DO, NAWS), neg(WILL, NAWS) + std::string{IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE}},
-      {std::string{IAC, SB, TTYPE, 1, IAC, SE}, std::string{IAC, SB, TTYPE, 0} + "ANSI" + std::string{IAC, SE}},
+      {std::string{IAC, SB, TTYPE, 1, IAC, SE},
+       std::string{IAC, SB, TTYPE, 0} + "ANSI" + std::string{IAC, SE}},
       {neg(DO, 99), neg(WONT, 99)},
       {neg(WILL, 98), neg(DONT, 98)},
       {neg(WONT, 98), ""},  // agreeing with our refusal needs no answer
@@ -80,7 +81,8 @@ TEST(TelnetSession, DoubledIacAndCommandsSplitAcrossReads) {
     split.receive(stream.substr(0, cut));
     split.receive(stream.substr(cut));
     EXPECT_EQ(split.take_data(), std::string("a\xff") + "bcd") << "cut at " << cut;
-    std::string reply = neg(DONT, 77) + std::string{IAC, SB, TTYPE, 0} + "ANSI" + std::string{IAC, SE};
+    std::string reply =
+        neg(DONT, 77) + std::string{IAC, SB, TTYPE, 0} + "ANSI" + std::string{IAC, SE};
     EXPECT_EQ(split.take_net(), reply) << "cut at " << cut;
   }
 }
