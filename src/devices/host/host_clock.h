@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devices/clock.h"
+#include "devices/host/unique_fd.h"
 
 namespace qv {
 
@@ -29,7 +30,6 @@ class HostClock : public Clock {
   };
 
   HostClock();
-  ~HostClock() override;
   HostClock(const HostClock&) = delete;
   HostClock& operator=(const HostClock&) = delete;
 
@@ -52,7 +52,7 @@ class HostClock : public Clock {
   void drain_signals();
 
   Hooks hooks_;
-  int signal_fd_ = -1;
+  UniqueFd signal_fd_;
   int wakeups_ = 0;
 };
 

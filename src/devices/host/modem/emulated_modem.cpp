@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "devices/device_error.h"
-#include "devices/host/modem/byte_queue.h"
+#include "devices/host/byte_queue.h"
 #include "devices/host/modem/dial_target.h"
 #include "devices/host/modem/hayes_engine.h"
 #include "devices/host/modem/line_pacer.h"
