@@ -81,7 +81,7 @@ LineBackend* HostDevices::port(std::string_view name) {
   if (target.empty() || target == "none") return nullptr;
   auto found = ports_.find(key);
   if (found != ports_.end()) return found->second.get();
-  std::unique_ptr<LineBackend> backend;
+  std::unique_ptr<HostLineBackend> backend;
   if (target == "modem") {
     ModemOptions modem;
     modem.pacing = options_.modem_pacing;
@@ -91,6 +91,13 @@ LineBackend* HostDevices::port(std::string_view name) {
     backend = std::make_unique<TermiosPort>(target);
   }
   return ports_.emplace(key, std::move(backend)).first->second.get();
+}
+
+// The port the program has open, as the event loop sees it.
+HostLineBackend* HostDevices::open_port() {
+  for (auto& [name, backend] : ports_)
+    if (backend.get() == dev_.line.backend) return backend.get();
+  return nullptr;
 }
 
 void HostDevices::wire_event_loop() {
@@ -103,7 +110,9 @@ void HostDevices::wire_event_loop() {
     line_fill(dev_);
     return dev_.line.received.count > 0 || dev_.line.pending_failure != 0;
   };
-  hooks.line_fds = [this](std::vector<pollfd>& fds) { line_add_poll_fds(dev_, fds); };
+  hooks.line_fds = [this](std::vector<pollfd>& fds) {
+    if (HostLineBackend* open = open_port()) line_add_poll_fds(dev_, *open, fds);
+  };
   hooks.line_deadline = [this] {
     return dev_.line.backend ? dev_.line.backend->next_deadline_us() : -1;
   };

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "devices/host/unique_fd.h"
-#include "devices/line_backend.h"
+#include "devices/host/host_line_backend.h"
 
 namespace qv {
 
@@ -24,7 +24,7 @@ struct LineErrorCounts {
 // is queued here and handed to the kernel as it takes it, input is read as
 // it comes. A device that goes away (unplugged, hung up, the other end of a
 // pty closed) is reported once as failure 57 and the port closes itself.
-class TermiosPort final : public LineBackend {
+class TermiosPort final : public HostLineBackend {
  public:
   explicit TermiosPort(std::string path);
   ~TermiosPort() override;
