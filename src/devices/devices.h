@@ -79,6 +79,14 @@ int screen_char_at(const Devices& dev, int row, int col);
 void screen_mode(Devices& dev, int mode, int colour, int write_page, int show_page);
 
 // ---- Keyboard --------------------------------------------------------------
+// The terminal has gone for good (hung up, or the program was told to end):
+// 0 while it is there, else the exit status the program ends with. From then
+// on every key read below throws TerminalGone at once, keys typed before
+// included, so that whatever waited for a key ends and the driver takes the
+// program out through its normal exit.
+int devices_hung_up(const Devices& dev);
+struct TerminalGone {};
+
 // "" when no key waits, one character, or NUL and the scan code.
 std::string poll_key(Devices& dev);
 // Waits for one key; an extended key gives 0 now and its scan code next time.

@@ -55,18 +55,28 @@ std::string edit_line(Devices& dev) {
   }
 }
 
+void end_if_hung_up(const Devices& dev) {
+  if (devices_hung_up(dev) != 0) throw TerminalGone{};
+}
+
 }  // namespace
+
+int devices_hung_up(const Devices& dev) {
+  return dev.keyboard ? dev.keyboard->hang_up_status() : 0;
+}
 
 // A scan code still owed by wait_key is dropped: handing it out here would
 // pass it off as a typed character.
 std::string poll_key(Devices& dev) {
   dev.keys.pending_scan = -1;
+  end_if_hung_up(dev);
   return dev.keyboard->take_key();
 }
 
 std::string wait_for_key(Devices& dev) {
   dev.keys.pending_scan = -1;
   for (;;) {
+    end_if_hung_up(dev);
     std::string key = dev.keyboard->take_key();
     if (!key.empty()) return key;
     dev.clock->wait(-1, true);

@@ -201,19 +201,6 @@ void line_fill(Devices& dev) {
   }
 }
 
-void line_add_poll_fds(Devices& dev, std::vector<pollfd>& fds) {
-  if (!port_open(dev)) return;
-  size_t first = fds.size();
-  dev.line.backend->add_poll_fds(fds);
-  if (ring(dev).count < kReceiveBufferSize && dev.line.pending_failure == 0) return;
-  // A descriptor left with nothing to watch goes: poll() would still report
-  // its hang-up at once, again and again, while nobody reads the buffer.
-  for (size_t i = first; i < fds.size(); ++i) fds[i].events &= ~POLLIN;
-  fds.erase(std::remove_if(fds.begin() + static_cast<std::ptrdiff_t>(first), fds.end(),
-                           [](const pollfd& p) { return p.events == 0; }),
-            fds.end());
-}
-
 void line_service(Devices& dev) {
   if (!port_open(dev)) return;
   dev.line.backend->service();

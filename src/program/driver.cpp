@@ -53,9 +53,7 @@ Next unhandled(SessionState& s, int number, int place) {
   return Next{Step::Exit, {}, 1};
 }
 
-}  // namespace
-
-Next run_step(SessionState& s, const Next& next) {
+Next attempt(SessionState& s, const Next& next) {
   try {
     return dispatch(s, next);
   } catch (const DeviceError& e) {
@@ -70,6 +68,22 @@ Next run_step(SessionState& s, const Next& next) {
     return d.next;
   } catch (const UnhandledFailure& f) {
     return unhandled(s, f.number, f.place);
+  }
+}
+
+bool leaving(Step step) { return step == Step::ExitProgram || step == Step::Exit; }
+
+}  // namespace
+
+// Once the terminal has gone no key can come: a step that would wait for
+// one ends where it reads it, and whatever comes next, the program leaves
+// through its exit, which closes the files and the line.
+Next run_step(SessionState& s, const Next& next) {
+  if (devices_hung_up(s.dev) != 0 && !leaving(next.step)) return go(Step::ExitProgram);
+  try {
+    return attempt(s, next);
+  } catch (const TerminalGone&) {
+    return go(Step::ExitProgram);
   }
 }
 

@@ -220,7 +220,7 @@ Next exit_program(SessionState& s) {
     line_close(dev);
   } catch (const DeviceError&) {
   }
-  return Next{Step::Exit, {}, 0};
+  return Next{Step::Exit, {}, devices_hung_up(dev)};
 }
 
 Next report_no_serial_port(SessionState& s) {

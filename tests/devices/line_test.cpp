@@ -275,16 +275,6 @@ TEST_F(LineTest, RegistersOfAClosedLineKeepTheirValue) {
 
 // ---- The background fill ------------------------------------------------------
 
-// A port that has a descriptor to watch, as the termios port does.
-class PolledLine : public test::SimulatedLine {
- public:
-  using SimulatedLine::SimulatedLine;
-  void add_poll_fds(std::vector<pollfd>& fds) override {
-    fds.push_back({7, static_cast<short>(POLLIN | (wants_out ? POLLOUT : 0)), 0});
-  }
-  bool wants_out = false;
-};
-
 TEST(LineBackground, FailuresWaitForTheProgramsNextLineCall) {
   test::VirtualClock clock;
   test::SimulatedLine com1(clock);
@@ -298,30 +288,6 @@ TEST(LineBackground, FailuresWaitForTheProgramsNextLineCall) {
   line_fill(dev);  // in a dialogue: nothing may be thrown here
   EXPECT_THROW(line_waiting(dev), DeviceError);
   EXPECT_EQ(line_waiting(dev), 2);
-}
-
-TEST(LineBackground, AFullBufferIsNotWatchedForInput) {
-  test::VirtualClock clock;
-  PolledLine com1(clock);
-  Devices dev;
-  dev.clock = &clock;
-  dev.find_port = [&](std::string_view) -> LineBackend* { return &com1; };
-  line_open(dev, "COM1:300,E,7,1");
-  std::vector<pollfd> fds;
-  line_add_poll_fds(dev, fds);
-  ASSERT_EQ(fds.size(), 1u);
-  EXPECT_EQ(fds[0].events, POLLIN);
-
-  com1.deliver(pattern(5000));
-  line_service(dev);  // the wait's turn fills the buffer
-  EXPECT_EQ(dev.line.received.count, 4096u);
-  fds.clear();
-  line_add_poll_fds(dev, fds);
-  EXPECT_TRUE(fds.empty());
-  com1.wants_out = true;
-  line_add_poll_fds(dev, fds);
-  ASSERT_EQ(fds.size(), 1u);
-  EXPECT_EQ(fds[0].events, POLLOUT);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "devices/host/host_sound.h"
 #include "devices/host/modem/emulated_modem.h"
 #include "devices/host/presenter.h"
+#include "devices/host/terminal_restore.h"
 #include "devices/host/termios_port.h"
 #include "devices/line_pump.h"
 #include "devices/sound_backend.h"
@@ -19,15 +20,19 @@ namespace qv {
 
 // The keyboard as the program polls it: every poll is also the presenter's
 // chance to draw a coalesced frame while the program is too busy to wait. A
-// terminal that has gone away ends the program as its hang-up would.
+// signal asking the program to end, or a terminal that has gone away, is the
+// terminal's hang-up: the status is the signal's 128 + number, and a terminal
+// that simply went away counts as SIGHUP, as its hang-up would have sent.
 class HostDevices::TickingKeyboard : public KeyboardBackend {
  public:
   TickingKeyboard(HostKeyboard& keyboard, HostClock& clock) : keyboard_(keyboard), clock_(clock) {}
   std::string take_key() override {
     clock_.tick();
-    std::string key = keyboard_.take_key();
-    if (key.empty() && keyboard_.hung_up()) raise(SIGHUP);
-    return key;
+    return keyboard_.take_key();
+  }
+  int hang_up_status() const override {
+    if (int sig = terminal_end_signal()) return 128 + sig;
+    return keyboard_.hung_up() ? 128 + SIGHUP : 0;
   }
 
  private:
@@ -78,7 +83,7 @@ LineBackend* HostDevices::port(std::string_view name) {
   if (target.empty() || target == "none") return nullptr;
   auto found = ports_.find(key);
   if (found != ports_.end()) return found->second.get();
-  std::unique_ptr<LineBackend> backend;
+  std::unique_ptr<HostLineBackend> backend;
   if (target == "modem") {
     ModemOptions modem;
     modem.pacing = options_.modem_pacing;
@@ -90,17 +95,29 @@ LineBackend* HostDevices::port(std::string_view name) {
   return ports_.emplace(key, std::move(backend)).first->second.get();
 }
 
+// The port the program has open, as the event loop sees it.
+HostLineBackend* HostDevices::open_port() {
+  for (auto& [name, backend] : ports_)
+    if (backend.get() == dev_.line.backend) return backend.get();
+  return nullptr;
+}
+
 void HostDevices::wire_event_loop() {
   HostClock::Hooks hooks;
   hooks.key_fd = keyboard_->fd();
   hooks.key_deadline = [this] { return keyboard_->escape_deadline_us(); };
-  hooks.key_ready = [this] { return keyboard_->key_ready(); };
+  hooks.key_ready = [this] {
+    return keyboard_->key_ready() || ticking_keyboard_->hang_up_status() != 0;
+  };
+  hooks.end_fd = terminal_end_fd();
   hooks.key_readable = [this] { keyboard_->input_signalled(); };
   hooks.line_ready = [this] {
     line_fill(dev_);
     return dev_.line.received.count > 0 || dev_.line.pending_failure != 0;
   };
-  hooks.line_fds = [this](std::vector<pollfd>& fds) { line_add_poll_fds(dev_, fds); };
+  hooks.line_fds = [this](std::vector<pollfd>& fds) {
+    if (HostLineBackend* open = open_port()) line_add_poll_fds(dev_, *open, fds);
+  };
   hooks.line_deadline = [this] {
     return dev_.line.backend ? dev_.line.backend->next_deadline_us() : -1;
   };

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "devices/devices.h"
+#include "devices/host/host_line_backend.h"
 #include "devices/host/host_options.h"
 
 namespace qv {
@@ -35,6 +36,7 @@ class HostDevices {
   class TickingKeyboard;
 
   LineBackend* port(std::string_view name);
+  HostLineBackend* open_port();
   void wire_event_loop();
 
   HostOptions options_;
@@ -45,7 +47,7 @@ class HostDevices {
   std::unique_ptr<HostFileSystem> files_;
   std::unique_ptr<HostPrinter> printer_;
   std::unique_ptr<HostSound> sound_;
-  std::map<std::string, std::unique_ptr<LineBackend>, std::less<>> ports_;
+  std::map<std::string, std::unique_ptr<HostLineBackend>, std::less<>> ports_;
   Devices dev_;
 };
 
