@@ -173,8 +173,12 @@ void make_permanent_or_not(SessionState& s) {
   char key = answer_key(s);
   screen_put(s.dev, " ...wait");
   if (key == 'Y') {
-    PlaceScope at(s.dev, place::kEditorSave);
-    save_settings(s);
+    {
+      PlaceScope at(s.dev, place::kEditorSave);
+      save_settings(s);
+    }
+    // The file was written on the capture's channel.
+    resume_capture(s);
   } else {
     parse_settings(s);
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/channels.h"
 #include "dialing/line_settings.h"
 #include "frame/settings.h"
 #include "support/program_rig.h"
@@ -327,6 +328,19 @@ TEST_F(DefaultsEditor, AQuoteInAValueIsSavedSoThatTheFileReadsBack) {
   ASSERT_EQ(load_settings(other.s), LoadResult::Loaded);
   for (int n = 1; n <= kSettingCount; ++n)
     EXPECT_EQ(other.s.settings.entry[n].value, value(n)) << n;
+}
+
+TEST_F(DefaultsEditor, ACaptureGoesOnAfterTheFileIsWritten) {
+  s.transfer.capture_active = true;
+  s.transfer.capture_file_name = "B:CAPTURE.TXT";
+  file_open(dev, kCaptureChannel, s.transfer.capture_file_name, FileMode::Append);
+  file_write(dev, kCaptureChannel, "before ");
+  edit({kEscape, "y", "y"});
+  com1.deliver("after");
+  Next next = settle(go(Step::LoopTop));
+  EXPECT_EQ(next.step, Step::Idle);
+  file_close(dev, kCaptureChannel);
+  EXPECT_EQ(disk.get("CAPTURE.TXT"), "before after\x1a");
 }
 
 // A full disk while the file is written is the recovery's: the user is told
