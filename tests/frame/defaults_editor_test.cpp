@@ -71,7 +71,7 @@ Margin width    70
  ^PrtSc=prnt  Alt- T=tran R=recv V=view D=dial E=echo M=mesg X=exit <Home>=Help
 )";
 
-const std::string kEscape = "\x1b\r";
+const std::string kEscapeReply = "\x1b\r";
 
 std::string enters(int n) { return std::string(static_cast<size_t>(n), '\r'); }
 
@@ -131,7 +131,7 @@ TEST_F(DefaultsEditor, TheScreenOfTheDefaultsGoldenWaitingAtTheFirstEntry) {
       EXPECT_EQ(colours(22, 1), "7/0");
     }
   };
-  keys.at_tick(clock.ticks() + 10).type(kEscape + "y" + "n");
+  keys.at_tick(clock.ticks() + 10).type(kEscapeReply + "y" + "n");
   settle(go(Step::LoopTop));
   clock.on_wait = nullptr;
   ASSERT_FALSE(waits.empty());
@@ -141,7 +141,7 @@ TEST_F(DefaultsEditor, TheScreenOfTheDefaultsGoldenWaitingAtTheFirstEntry) {
 
 TEST_F(DefaultsEditor, EditedValuesShowParsedAndTheLineReopensWithThem) {
   int opens = com1.opens();
-  edit({"1200\r" + enters(3) + "yes\r" + enters(10) + " \r" + kEscape, "y", "n"});
+  edit({"1200\r" + enters(3) + "yes\r" + enters(10) + " \r" + kEscapeReply, "y", "n"});
   EXPECT_EQ(waited_row(1, 22), "*** New values ok (y/n)?");
   EXPECT_EQ(waited_row(2, 22), "*** Make these changes permanent (y/n)?");
   EXPECT_EQ(screen(), kAfterEditing);
@@ -158,7 +158,7 @@ TEST_F(DefaultsEditor, EditedValuesShowParsedAndTheLineReopensWithThem) {
 }
 
 TEST_F(DefaultsEditor, YMakesTheChangesPermanent) {
-  edit({"2400\r" + kEscape, "y", "y"});
+  edit({"2400\r" + kEscapeReply, "y", "y"});
   std::string expected = file_before;
   const std::string old_line = "\"Baud rate\",\"300\"\r\n";
   expected.replace(expected.find(old_line), old_line.size(), "\"Baud rate\",\"2400\"\r\n");
@@ -178,7 +178,7 @@ TEST_F(DefaultsEditor, EscapeAtTheFirstEntryStillAsksBothQuestionsAndResetsTheLi
   reopen_line(s);
   Settings before = s.settings;
   int opens = com1.opens();
-  edit({kEscape, "\r", "x"});
+  edit({kEscapeReply, "\r", "x"});
   EXPECT_EQ(waited_row(1, 5).substr(0, 31), "Baud rate       300" + std::string(12, ' '))
       << "the Escape is wiped";
   EXPECT_EQ(waited_row(1, 22), "*** New values ok (y/n)?");
@@ -202,14 +202,14 @@ TEST_F(DefaultsEditor, NToTheFirstQuestionCancelsAnyOtherKeyAccepts) {
     reset_line_settings(s);
     int opens = com1.opens();
     if (c.cancels) {
-      edit({"600\r" + kEscape, c.answer});
+      edit({"600\r" + kEscapeReply, c.answer});
       EXPECT_EQ(value(setting::kBaud), "300");
       EXPECT_EQ(com1.opens(), opens) << "a cancel does not reopen the line";
       EXPECT_EQ(row(21), "(default routine cancelled)");
       EXPECT_EQ(row(22), "===Proceed ...");
       EXPECT_EQ(row(25).substr(0, 12), " ^PrtSc=prnt");
     } else {
-      edit({"600\r" + kEscape, c.answer, "n"});
+      edit({"600\r" + kEscapeReply, c.answer, "n"});
       EXPECT_EQ(value(setting::kBaud), "600");
       EXPECT_EQ(com1.open_params().baud, 600);
       EXPECT_EQ(row(21), "===Proceed ...");
@@ -230,7 +230,7 @@ TEST_F(DefaultsEditor, OnlyYToTheSecondQuestionWritesTheFile) {
                         {"1", "45", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("answer ") + c.answer);
-    edit({enters(14) + c.margin + "\r" + kEscape, "y", c.answer});
+    edit({enters(14) + c.margin + "\r" + kEscapeReply, "y", c.answer});
     EXPECT_EQ(value(setting::kMarginWidth), c.margin);
     EXPECT_EQ(s.work.margin_width, std::stoi(c.margin));
     std::string line = std::string("\"Margin width\",\"") + c.margin + "\"";
@@ -240,7 +240,7 @@ TEST_F(DefaultsEditor, OnlyYToTheSecondQuestionWritesTheFile) {
 
 TEST_F(DefaultsEditor, RepliesAreLimitedToFourAndSixteenCharacters) {
   int beeps = sound.beeps();
-  edit({"120034\r" + enters(14) + "ABCDEFGHIJKLMNOPQR\r" + kEscape, "y", "n"});
+  edit({"120034\r" + enters(14) + "ABCDEFGHIJKLMNOPQR\r" + kEscapeReply, "y", "n"});
   EXPECT_EQ(value(setting::kBaud), "1200");
   EXPECT_EQ(value(setting::kScreendumpFile), "ABCDEFGHIJKLMNOP");
   EXPECT_EQ(sound.beeps(), beeps + 1 + 2 + 2) << "the editor's beep and one per key refused";
@@ -269,7 +269,7 @@ TEST_F(DefaultsEditor, ValuesShowByTheirFirstCharacterAndCutToTheirWidth) {
   value(setting::kCommInit) = "";
   keys.extended(scan::kAltF);
   keys.at_tick(clock.ticks() + 10).type(enters(1));
-  keys.at_tick(clock.ticks() + 20).type(kEscape + "n");
+  keys.at_tick(clock.ticks() + 20).type(kEscapeReply + "n");
   clock.on_wait = [this] {
     if (waits.size() == 1) {
       EXPECT_EQ(cursor_row(dev), 6);
@@ -292,7 +292,7 @@ TEST_F(DefaultsEditor, ValuesShowByTheirFirstCharacterAndCutToTheirWidth) {
 
 TEST_F(DefaultsEditor, ARefusedParameterStringIsEnteredAgain) {
   int beeps = sound.beeps();
-  edit({"1234\r" + kEscape, "y", "n", "2400\r" + kEscape, "y", "n"});
+  edit({"1234\r" + kEscapeReply, "y", "n", "2400\r" + kEscapeReply, "y", "n"});
   const std::string refused =
       std::string(30, ' ') + "*** Invalid Communication Parameter.  TRY AGAIN.";
   EXPECT_EQ(waited_row(3, 22), "*** Enter new values" + refused.substr(20));
@@ -309,7 +309,7 @@ TEST_F(DefaultsEditor, ARefusedParameterStringIsEnteredAgain) {
 // The user may give up after a refusal: the values stay as typed, and the
 // terminal says that the line is not open.
 TEST_F(DefaultsEditor, CancellingAfterARefusalLeavesTheLineClosed) {
-  edit({"1234\r" + kEscape, "y", "y", kEscape, "n"});
+  edit({"1234\r" + kEscapeReply, "y", "y", kEscapeReply, "n"});
   EXPECT_EQ(value(setting::kBaud), "1234");
   EXPECT_NE(disk.get("quorvin.def").find("\"Baud rate\",\"1234\""), std::string::npos);
   EXPECT_FALSE(line_is_open(dev));
@@ -320,7 +320,7 @@ TEST_F(DefaultsEditor, CancellingAfterARefusalLeavesTheLineClosed) {
 }
 
 TEST_F(DefaultsEditor, AQuoteInAValueIsSavedSoThatTheFileReadsBack) {
-  edit({enters(17) + "say \"hi\"\r" + kEscape, "y", "y"});
+  edit({enters(17) + "say \"hi\"\r" + kEscapeReply, "y", "y"});
   EXPECT_EQ(value(setting::kConnectPrompt), "SAY 'HI'");
   EXPECT_EQ(row(7).substr(31), "Connect prompt  SAY 'HI'") << "the screen shows what was kept";
   test::ProgramRig other;
@@ -335,7 +335,7 @@ TEST_F(DefaultsEditor, ACaptureGoesOnAfterTheFileIsWritten) {
   s.transfer.capture_file_name = "B:CAPTURE.TXT";
   file_open(dev, kCaptureChannel, s.transfer.capture_file_name, FileMode::Append);
   file_write(dev, kCaptureChannel, "before ");
-  edit({kEscape, "y", "y"});
+  edit({kEscapeReply, "y", "y"});
   com1.deliver("after");
   Next next = settle(go(Step::LoopTop));
   EXPECT_EQ(next.step, Step::Idle);
@@ -347,7 +347,7 @@ TEST_F(DefaultsEditor, ACaptureGoesOnAfterTheFileIsWritten) {
 // and the terminal goes on.
 TEST_F(DefaultsEditor, AFailedSaveGoesToTheRecovery) {
   disk.fail_next_open(fail::kDiskFull);
-  Next next = edit({kEscape, "y", "y"});
+  Next next = edit({kEscapeReply, "y", "y"});
   EXPECT_EQ(next.step, Step::Idle);
   EXPECT_NE(screen().find("===DISK IS FULL==="), std::string::npos);
   EXPECT_EQ(disk.get("quorvin.def"), file_before);
