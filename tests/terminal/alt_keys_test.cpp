@@ -200,6 +200,19 @@ TEST_F(AltKeys, ReceivedTextIsShownWhileTheDialogueWaits) {
   EXPECT_EQ(cursor_col(dev), 6);
 }
 
+// Waiting for a key costs one idle of the devices, not a pass after pass.
+TEST_F(AltKeys, TheDialogueIdlesWhileItWaits) {
+  keys.extended(scan::kAltEquals);
+  keys.at_tick(clock.ticks() + 100).type("6");
+  keys.at_tick(clock.ticks() + 200).type("z").enter();
+  int waits_seen = 0;
+  clock.on_wait = [&] { ++waits_seen; };
+  settle(go(Step::LoopTop), 1000);
+  clock.on_wait = nullptr;
+  EXPECT_EQ(s.term.alt_strings[5], "z");
+  EXPECT_LE(waits_seen, 3);
+}
+
 // A key typed while a backlog of more than one block is shown waits for the
 // dialogue: the terminal does not take it between blocks.
 TEST_F(AltKeys, KeysTypedBetweenReceivedBlocksBelongToTheDialogue) {
