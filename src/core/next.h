@@ -10,13 +10,15 @@ namespace qv {
 enum class Step {
   // The terminal loop: its top, the top after a pass that found nothing to
   // do (the driver idles first), the key step with a typed key, the margin
-  // step with a key string, the receive step, a suspended Alt-key entry.
+  // step with a key string, the receive step, a suspended Alt-key entry, and
+  // that entry when it found nothing to do (the driver idles first).
   LoopTop,
   Idle,
   KeyStep,
   MarginStep,
   ReceiveStep,
   AltKeyEntry,
+  AltKeyIdle,
 
   // Start-up from its first step and its re-entry points.
   Startup,

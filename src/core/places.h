@@ -51,5 +51,6 @@ inline constexpr int kLineFormat = 411;
 
 // Function keys.
 inline constexpr int kKeyFile = 500;
+inline constexpr int kKeyRevise = 501;  // the key file while the directory revises
 
 }  // namespace qv::place

@@ -34,6 +34,15 @@ struct WorkingValues {
   int uart_control_register = 0x3FB;
 };
 
+// The Alt-= dialogue while it is open: the question it asks, the key
+// chosen and the text typed so far.
+struct AltKeyDialogue {
+  enum class Phase { KeyNumber, Text };
+  Phase phase = Phase::KeyNumber;
+  int key = 0;  // 1-10: Alt-1 .. Alt-9, Alt-0
+  std::string text;
+};
+
 // The terminal loop and its command keys.
 struct TerminalState {
   // The scan code of the last command key (PgDn kept as 19, PgUp as 20): the
@@ -45,7 +54,8 @@ struct TerminalState {
   bool xoff_sent = false;
   bool alt_entry_pending = false;
   std::array<std::string, 10> alt_strings;  // Alt-1 .. Alt-9, Alt-0
-  bool line_down_told = false;              // the user knows the line is not open
+  AltKeyDialogue alt_entry;
+  bool line_down_told = false;  // the user knows the line is not open
 };
 
 // The prompt and status line: the reply being edited, the status text, and
@@ -74,6 +84,12 @@ struct TransferState {
 struct DialingState {
   std::string last_number;
   std::string call_start = "--";
+};
+
+// The function-key directory: the key group shown, 0 before the first
+// visit; it stays as the user left it.
+struct KeyDirectoryState {
+  int page = 0;
 };
 
 // The set-defaults editor.
@@ -109,6 +125,7 @@ struct SessionState {
 
   TransferState transfer;
   DialingState dialing;
+  KeyDirectoryState key_directory;
   EditorState editor;
   StartupState startup;
 

@@ -14,13 +14,17 @@ void init_key_file(SessionState& s) {
   for (int n = 2; n <= kKeyRecords; ++n) record_put(s.dev, kKeyFileChannel, n, empty);
 }
 
+void open_key_file(SessionState& s) {
+  file_open(s.dev, kKeyFileChannel, kKeyFile, FileMode::Random, 128);
+  if (record_get(s.dev, kKeyFileChannel, 1).substr(0, kFileMarker.size()) != kFileMarker) {
+    init_key_file(s);
+  }
+}
+
 void load_function_keys(SessionState& s) {
   Devices& dev = s.dev;
   PlaceScope at(dev, place::kKeyFile);
-  file_open(dev, kKeyFileChannel, kKeyFile, FileMode::Random, 128);
-  if (record_get(dev, kKeyFileChannel, 1).substr(0, kFileMarker.size()) != kFileMarker) {
-    init_key_file(s);
-  }
+  open_key_file(s);
   for (int k = 1; k <= kFunctionKeys; ++k) {
     std::string text = key_record_text(record_get(dev, kKeyFileChannel, k + 1));
     if (!text.empty()) s.function_keys.keys[static_cast<size_t>(k)] = text;

@@ -21,6 +21,7 @@ Next dispatch(SessionState& s, const Next& next) {
     case Step::MarginStep: return margin_step(s, next.text);
     case Step::ReceiveStep: return receive_step(s);
     case Step::AltKeyEntry: return alt_key_entry(s);
+    case Step::AltKeyIdle: devices_idle(s.dev); return alt_key_entry(s);
     case Step::Startup: return start_program(s);
     case Step::StartupStep3: return startup_step3(s);
     case Step::StartupStep4: return startup_step4(s);

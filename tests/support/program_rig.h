@@ -51,7 +51,8 @@ struct ProgramRig {
   // (or ends); returns the continuation it stopped at. Bounded.
   Next settle(Next next, int max_steps = 200000) {
     for (int i = 0; i < max_steps && next.step != Step::Exit; ++i) {
-      if (next.step == Step::Idle && nothing_scripted()) return next;
+      bool idles = next.step == Step::Idle || next.step == Step::AltKeyIdle;
+      if (idles && nothing_scripted()) return next;
       next = run_step(s, next);
     }
     return next;
