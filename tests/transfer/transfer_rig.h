@@ -22,6 +22,8 @@ class TransferTest : public ::testing::Test, public ProgramRig {
     start_terminal();
     disk.set_free_bytes(362496);
     fresh_screen();
+    tone(dev, kSilent, 0);  // the start-up's last pause has ended
+    sound.sounds.clear();
   }
 
   // Row 25 keeps the help line; rows 1-24 are blank and the cursor at the top.
