@@ -19,7 +19,7 @@ constexpr std::string_view kReadyMessage = "\x07\r===READY TO RECEIVE===\r";
 constexpr std::string_view kReceivedMessage = "\x07\r===FILE RECEIVED===\r";
 
 void tell_remote(SessionState& s, std::string_view message) {
-  if (s.line.messages) line_write(s.dev, message);
+  if (s.line.messages && line_is_open(s.dev)) line_write(s.dev, message);
 }
 
 }  // namespace

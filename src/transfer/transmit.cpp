@@ -37,8 +37,14 @@ constexpr double kLongestPause = 65535;  // ticks, the most one tone can take
 constexpr size_t kLongestRead = 4096;
 constexpr size_t kLongestPrompt = 128;
 
+// A line that failed to open stays closed: what would go out is dropped, as
+// typed text is, and the file still runs through to its end.
+void send(SessionState& s, std::string_view bytes) {
+  if (!bytes.empty() && line_is_open(s.dev)) line_write(s.dev, bytes);
+}
+
 void tell_remote(SessionState& s, std::string_view message) {
-  if (s.line.messages) line_write(s.dev, message);
+  if (s.line.messages) send(s, message);
 }
 
 // A pause of this many ticks that has ended when it returns.
@@ -129,13 +135,13 @@ Next last_block(SessionState& s) {
     if (paced && c == kLineFeed) continue;
     out += c;
     if (!(paced && c == kReturn)) continue;
-    line_write(s.dev, out);
+    send(s, out);
     show_text(s, out);
     out.clear();
     pace_wait(s, true);
     t.command_pending = false;
   }
-  if (!out.empty()) line_write(s.dev, out);
+  send(s, out);
   if (!binary) show_text(s, out);
   read_waiting(s);
   return end_of_transmission(s);
@@ -201,7 +207,7 @@ Next continue_transmission(SessionState& s) {
       return hand_to_command(s, t.pace_key);
     }
   } else {
-    line_write(s.dev, block);
+    send(s, block);
     if (t.transmit_mode == TransmitMode::Plain) show_text(s, block);
   }
   save_text_place(s);
@@ -229,14 +235,14 @@ void paced_send(SessionState& s, const std::string& block) {
       continue;
     }
     line += " \r";
-    line_write(s.dev, line);
+    send(s, line);
     show_text(s, line.substr(0, line.size() - 2) + "\r");
     line.clear();
     t.pace_key.clear();
     pace_wait(s);
     if (t.command_pending) return;
   }
-  if (!line.empty()) line_write(s.dev, line);
+  send(s, line);
   show_text(s, line);
 }
 

@@ -221,6 +221,15 @@ TEST_F(Transmit, CommandsBetweenBlocks) {
   EXPECT_NE(screen().find("===TRANSMISSION OF FILE B:F.TXT TERMINATED==="), std::string::npos);
 }
 
+TEST_F(Transmit, ALineThatIsNotOpenTakesNothingAndTheFileRunsToItsEnd) {
+  s.line.messages = true;
+  line_close(dev);
+  transmit("F.TXT", text_of(300), "f.txt\r");
+  EXPECT_FALSE(s.transfer.transmit_active);
+  EXPECT_EQ(com1.sent(), "");
+  EXPECT_NE(screen().find("===END OF FILE  B:F.TXT==="), std::string::npos);
+}
+
 TEST_F(Transmit, AFileOfMoreThan32767BlocksIsSentWhole) {
   std::string file(32768 * 128 + 5, 'x');
   file[0] = 'A';
