@@ -30,6 +30,7 @@ constexpr std::string_view kEndMessage = "65529 '===END OF FILE===\x07\r";
 constexpr std::string_view kTerminatedMessage =
     "\r===TRANSMISSION OF FILE  TERMINATED===    \x07\r";
 constexpr int kTransmitterEmpty = 0x60;  // holding register and shift register
+constexpr double kDrainPollTicks = 0.05;
 constexpr double kTicksPerPacedSecond = 18;
 constexpr double kLongestPause = 65535;  // ticks, the most one tone can take
 // As much as the receive buffer holds: a remote that never stops cannot
@@ -87,9 +88,12 @@ std::string picture(double value, int whole, int decimals) {
   return std::string(width - digits.size(), ' ') + digits;
 }
 
+// Also the wait for room before a block: the line takes one block at a
+// time, as the transmit buffer holds one, so a slow line paces the sending
+// instead of queueing the file until the port refuses it.
 void wait_for_drain(SessionState& s) {
   while ((uart_read(s.dev, s.work.uart_status_register) & kTransmitterEmpty) != kTransmitterEmpty)
-    pause(s, 1);
+    pause(s, kDrainPollTicks);
 }
 
 void show_block_count(SessionState& s) {
@@ -141,6 +145,7 @@ Next last_block(SessionState& s) {
     pace_wait(s, true);
     t.command_pending = false;
   }
+  if (!out.empty()) wait_for_drain(s);
   send(s, out);
   if (!binary) show_text(s, out);
   read_waiting(s);
@@ -207,6 +212,7 @@ Next continue_transmission(SessionState& s) {
       return hand_to_command(s, t.pace_key);
     }
   } else {
+    wait_for_drain(s);
     send(s, block);
     if (t.transmit_mode == TransmitMode::Plain) show_text(s, block);
   }

@@ -221,6 +221,18 @@ TEST_F(Transmit, CommandsBetweenBlocks) {
   EXPECT_NE(screen().find("===TRANSMISSION OF FILE B:F.TXT TERMINATED==="), std::string::npos);
 }
 
+TEST_F(Transmit, ASlowLineTakesABlockOnlyWhenTheLastHasGone) {
+  com1.set_send_time_us(1000);  // 128 ms a block
+  std::string file = text_of(300);
+  transmit("F.TXT", file, "f.txt\r");
+  ASSERT_EQ(sends.size(), 3u);
+  double block_ticks = 128 * 1000 * 18.2 / 1e6;
+  EXPECT_GE(sends[1].tick - sends[0].tick, block_ticks);
+  EXPECT_LT(sends[1].tick - sends[0].tick, block_ticks + 0.1);
+  EXPECT_GE(sends[2].tick - sends[1].tick, block_ticks);
+  EXPECT_EQ(com1.sent(), file);
+}
+
 TEST_F(Transmit, ALineThatIsNotOpenTakesNothingAndTheFileRunsToItsEnd) {
   s.line.messages = true;
   line_close(dev);
