@@ -6,6 +6,7 @@
 #include "core/places.h"
 #include "core/recover.h"
 #include "core/session_state.h"
+#include "devices/ascii.h"
 #include "devices/devices.h"
 #include "terminal/prompt.h"
 #include "transfer/file_prompt.h"
@@ -71,18 +72,26 @@ void show_preview(SessionState& s) {
     screen_put_line(s.dev, file_read_line(s.dev, kTransmitChannel));
 }
 
+void kept_in_use(SessionState& s) {
+  beep(s.dev);
+  screen_put_line(s.dev, " (not deleted, the file is in use)");
+}
+
 // A file another channel holds (the capture running into it) is kept:
 // taking it away would leave that channel writing to a file with no name.
+// So is the file being sent, whose channel this command borrows: the
+// transmission reopens it afterwards.
 void delete_file(SessionState& s) {
   PlaceScope at(s.dev, place::kDeleteFile);
   file_close(s.dev, kTransmitChannel);
+  const TransferState& t = s.transfer;
+  if (t.transmit_active && ascii_upper(t.file_spec) == ascii_upper(t.transmit_file_name))
+    return kept_in_use(s);
   try {
-    file_delete(s.dev, s.transfer.file_spec);
+    file_delete(s.dev, t.file_spec);
   } catch (const DeviceError& e) {
     if (e.number != fail::kFileAlreadyOpen) throw;
-    beep(s.dev);
-    screen_put_line(s.dev, " (not deleted, the file is in use)");
-    return;
+    return kept_in_use(s);
   }
   beep(s.dev);
   screen_put_line(s.dev, " (deleted)");
