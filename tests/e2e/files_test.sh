@@ -142,6 +142,10 @@ peer_says 'kept 2\r\n'
 e2e_wait_file "$QV_WORK/TERM.TXT" "kept 2" || e2e_fail "more captured text is not on the disk"
 kill -TERM "$(cat "$QV_WORK/pid")"
 e2e_poll 50 sh -c "! kill -0 $(cat "$QV_WORK/pid") 2>/dev/null" || e2e_fail "SIGTERM did not end the program"
-head -c 16 "$QV_WORK/TERM.TXT" | cmp -s - <(printf 'kept 1\r\nkept 2\r\n') ||
+# Every byte received is there, followed by nothing but the end mark that
+# the program's normal exit writes when it closes the capture.
+printf 'kept 1\r\nkept 2\r\n' > "$QV_WORK/term.expected"
+cmp -s "$QV_WORK/term.expected" "$QV_WORK/TERM.TXT" ||
+  { printf '\032' >> "$QV_WORK/term.expected" && cmp -s "$QV_WORK/term.expected" "$QV_WORK/TERM.TXT"; } ||
   e2e_fail "the capture lost bytes at SIGTERM: $(od -c "$QV_WORK/TERM.TXT")"
 echo "files: ok"
