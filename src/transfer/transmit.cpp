@@ -113,8 +113,8 @@ std::string status_suffix(TransmitMode mode) {
   return "   min. remain:";
 }
 
-// The text of a block goes on where the previous block's ended, unless a
-// command wrote meanwhile: then below what the command wrote.
+// The text of a block goes on where the previous block's ended, over an
+// "<<XOFF>>" written since and away from the figure on row 25.
 void back_to_text(SessionState& s) {
   screen_locate(s.dev, s.transfer.text_row, s.transfer.text_col);
 }
@@ -197,6 +197,7 @@ Next ascii_transmit(SessionState& s) {
 Next continue_transmission(SessionState& s) {
   TransferState& t = s.transfer;
   PlaceScope at(s.dev, place::kTransmit);
+  // After a command the text goes on below what the command wrote.
   if (t.text_moved) save_text_place(s);
   t.text_moved = false;
   ++t.block_number;
