@@ -152,6 +152,14 @@ Next last_block(SessionState& s) {
   return end_of_transmission(s);
 }
 
+// A binary file goes out with 8 data bits and no parity, as the prompt's
+// notice says, so that bit 7 survives a line set to 7 bits; the frame keeps
+// its length, and both ends of the transmission restore the user's format.
+void eight_data_bits(SessionState& s) {
+  PlaceScope at(s.dev, place::kTransmit);
+  uart_write(s.dev, s.work.uart_control_register, line_control_value("N", "8", s.line.stop_bits));
+}
+
 }  // namespace
 
 Next transmit_command(SessionState& s) {
@@ -183,8 +191,10 @@ Next transmit_command(SessionState& s) {
 
 Next ascii_transmit(SessionState& s) {
   TransferState& t = s.transfer;
-  if (t.transmit_mode == TransmitMode::Binary)
+  if (t.transmit_mode == TransmitMode::Binary) {
     screen_put_line(s.dev, "(sending file as binary...)");
+    eight_data_bits(s);
+  }
   t.bytes_per_minute = numeric_value(s.line.baud) * 6;
   t.block_number = 0;
   t.xoff_hold = false;

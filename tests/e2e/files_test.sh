@@ -78,7 +78,7 @@ e2e_wait_for "===END OF FILE  B:PACED.TXT===" || e2e_fail "the paced transmissio
 sent_since "$start" "$QV_WORK/paced.expected" ||
   e2e_fail "the peer did not get the paced lines: $(tail -c +$((start + 1)) "$QV_WORK/far.out" | od -c)"
 
-for i in $(seq 0 299); do printf "\\$(printf %03o $((i % 128)))"; done > "$QV_WORK/BIN.DAT"
+for i in $(seq 0 299); do printf "\\$(printf %03o $((i % 256)))"; done > "$QV_WORK/BIN.DAT"
 start=$(size_of "$QV_WORK/far.out")
 e2e_keys M-t
 e2e_wait_for "===TRANSMIT A FILE===" || e2e_fail "Alt-T shows no heading"

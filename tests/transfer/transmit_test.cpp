@@ -101,8 +101,13 @@ TEST_F(Transmit, TheEndMarkEndsTextOnlyInTheLastBlock) {
 TEST_F(Transmit, BinarySendsEveryByteAndShowsNothing) {
   std::string file;
   for (int i = 0; i < 300; ++i) file += static_cast<char>(i * 7);
+  std::vector<uint8_t> formats;
+  on_line = [&](std::string_view) { formats.push_back(com1.line_controls().back()); };
   transmit("B.BIN", file, "b.bin=b\r");
   EXPECT_EQ(com1.sent(), file);
+  // 8 data bits without parity while it runs, the 7 bits with even parity after.
+  EXPECT_EQ(formats, std::vector<uint8_t>(3, 0x03));
+  EXPECT_EQ(com1.line_controls().back(), 0x1a);
   EXPECT_NE(screen().find("\n(sending file as binary...)\n\n===END OF FILE  B:B.BIN===\n"),
             std::string::npos);
 }
