@@ -42,6 +42,8 @@ inline constexpr int kXmodemReceive = 330;
 inline constexpr int kXmodemSend = 340;
 inline constexpr int kDumpOpen = 360;
 inline constexpr int kViewRead = 361;
+inline constexpr int kDeleteFile = 362;
+inline constexpr int kDumpWrite = 363;
 
 // Dialing and line parameters.
 inline constexpr int kEntryLineOpen = 400;

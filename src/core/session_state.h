@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "core/function_key_table.h"
@@ -70,7 +71,7 @@ struct PromptState {
 
 enum class TransmitMode { Plain, Paced, Binary, Xmodem };
 
-// Capture and transmission.
+// The file prompt, capture and transmission.
 struct TransferState {
   bool capture_active = false;
   bool xmodem_receive = false;
@@ -79,6 +80,26 @@ struct TransferState {
   bool command_pending = false;
   std::string capture_file_name;
   std::string transmit_file_name;
+  std::string view_file_name;
+
+  // The reply of the last file prompt (drive and name, no option), and the
+  // specification each command accepted last, option included.
+  std::string file_spec;
+  std::string last_receive_spec;
+  std::string last_transmit_spec;
+  std::string last_view_spec;
+  std::string pace_text;  // what a paced line waits for after =P
+  double pace_value = 0;  // seconds to pause after a paced line instead
+
+  // A transmission between blocks.
+  int64_t file_size = 0;
+  int64_t block_number = 0;
+  double bytes_per_minute = 0;
+  bool xoff_hold = false;
+  int text_row = 1;  // where the sent text goes on after the status line
+  int text_col = 1;
+  bool text_moved = false;  // a command wrote meanwhile: go on below it
+  std::string pace_key;     // the last key a paced wait read
 };
 
 struct DialingState {

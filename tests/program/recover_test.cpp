@@ -171,7 +171,9 @@ TEST_F(RecoverTest, ADiskFullWhileCapturingEndsTheCapture) {
   receive("x");
   EXPECT_EQ(row(3), "===DISK IS FULL===");
   EXPECT_FALSE(s.transfer.capture_active);
-  EXPECT_EQ(sound.beeps(), 1);
+  // One for the full disk, one for the end of the receipt.
+  EXPECT_EQ(sound.beeps(), 2);
+  EXPECT_EQ(row(5), "===RECEIPT OF FILE CAP.TXT TERMINATED===");
 }
 
 TEST_F(RecoverTest, AnUnreadyDiskAfterStartUpRestartsFromTheFunctionKeys) {

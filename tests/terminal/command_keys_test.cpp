@@ -140,6 +140,7 @@ TEST_F(CommandKeys, PgDnAndPgUpAreKeptAsTheReceiveAndTransmitCodes) {
   const int cases[][2] = {{81, 19}, {19, 19}, {73, 20}, {20, 20}, {47, 47}, {21, 21}, {31, 31}};
   for (const auto& c : cases) {
     s.term.command_code = 0;
+    if (c[1] != 31) keys.enter();  // the file prompt's cancel
     settle(dispatch_command(s, c[0]));
     EXPECT_EQ(s.term.command_code, c[1]) << "scan " << c[0];
   }
