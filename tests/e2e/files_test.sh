@@ -142,10 +142,9 @@ peer_says 'kept 2\r\n'
 e2e_wait_file "$QV_WORK/TERM.TXT" "kept 2" || e2e_fail "more captured text is not on the disk"
 kill -TERM "$(cat "$QV_WORK/pid")"
 e2e_poll 50 sh -c "! kill -0 $(cat "$QV_WORK/pid") 2>/dev/null" || e2e_fail "SIGTERM did not end the program"
-# Every byte received is there, followed by nothing but the end mark that
-# the program's normal exit writes when it closes the capture.
-printf 'kept 1\r\nkept 2\r\n' > "$QV_WORK/term.expected"
+# The program leaves through its normal exit: every byte received is there,
+# closed with its end mark.
+printf 'kept 1\r\nkept 2\r\n\032' > "$QV_WORK/term.expected"
 cmp -s "$QV_WORK/term.expected" "$QV_WORK/TERM.TXT" ||
-  { printf '\032' >> "$QV_WORK/term.expected" && cmp -s "$QV_WORK/term.expected" "$QV_WORK/TERM.TXT"; } ||
   e2e_fail "the capture lost bytes at SIGTERM: $(od -c "$QV_WORK/TERM.TXT")"
 echo "files: ok"
