@@ -6,15 +6,17 @@
 namespace qv {
 
 // The sequence kept while collecting is bounded: text after an escape
-// character is swallowed until a final character arrives, however long, but
-// only the escape character and the latest characters are kept.
+// character is swallowed until a final character arrives, however long; a
+// sequence that outgrows the limit is no longer kept and does nothing when
+// its final character comes.
 inline constexpr size_t kMaxSequence = 255;
 
 struct ScreenCodeState {
   bool collecting = false;
-  std::string sequence;  // the escape character first
-  int bright = 0;        // 0 or 8
-  int blink = 0;         // 0 or 16
+  std::string sequence;   // the escape character first
+  bool overlong = false;  // the sequence outgrew kMaxSequence and is dropped
+  int bright = 0;         // 0 or 8
+  int blink = 0;          // 0 or 16
   int reset_foreground = 7;
   int reset_background = 0;
 };

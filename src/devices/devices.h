@@ -140,6 +140,9 @@ void beep(Devices& dev);
 inline constexpr int kSilent = 32767;
 void tone(Devices& dev, int frequency, double ticks);
 void play(Devices& dev, std::string_view music);
+// Music from outside: a command that breaks the rules is passed over instead
+// of refusing the whole string, so it never fails.
+void play_what_it_can(Devices& dev, std::string_view music);
 
 // Blocks until a key or a line byte may be waiting, or the next deadline that
 // is really pending; the driver calls it after a pass that found nothing to do.
