@@ -29,6 +29,9 @@ struct SplitLine {
 
 struct Ibm3101State {
   bool on = false;
+  // 0 normal, 1 after escape, 2 and 3 the row and column of escape Y; kept
+  // across blocks and through switching the mode off and on.
+  int escape = 0;
 };
 
 }  // namespace qv
