@@ -1,0 +1,104 @@
+#include "devices/host/wav_sound.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace qv {
+
+namespace {
+
+void put_le(std::string& out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+constexpr int kBytesPerSample = 2;
+constexpr int64_t kLongestQuiet = kSampleRate;
+// The header's size fields are 32 bits; a longer file stops growing.
+constexpr int64_t kMostData = std::numeric_limits<uint32_t>::max() - 64;
+
+}  // namespace
+
+std::string wav_header(int64_t data_bytes) {
+  std::string h = "RIFF";
+  put_le(h, static_cast<uint64_t>(36 + data_bytes), 4);
+  h += "WAVEfmt ";
+  put_le(h, 16, 4);  // the format chunk's size
+  put_le(h, 1, 2);   // PCM
+  put_le(h, 1, 2);   // mono
+  put_le(h, kSampleRate, 4);
+  put_le(h, kSampleRate * kBytesPerSample, 4);
+  put_le(h, kBytesPerSample, 2);
+  put_le(h, 8 * kBytesPerSample, 2);
+  h += "data";
+  put_le(h, static_cast<uint64_t>(data_bytes), 4);
+  return h;
+}
+
+WavSound::WavSound(Clock& clock, const std::string& path) : clock_(clock) {
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) return;
+  std::string h = wav_header(0);
+  std::fwrite(h.data(), 1, h.size(), file_);
+  std::fflush(file_);
+}
+
+WavSound::~WavSound() {
+  if (!file_) return;
+  flush();
+  std::fclose(file_);
+}
+
+// Quiet between sounds longer than a second is cut to a second: the file of
+// a long session holds its sounds, not hours of silence.
+int64_t WavSound::sample_now() {
+  int64_t now = clock_.now_us();
+  if (start_us_ < 0) start_us_ = now;
+  int64_t sample = us_to_samples(now - start_us_) - skipped_;
+  const int64_t quiet = sample - std::max(timeline_.taken, timeline_.sound_end);
+  if (quiet > kLongestQuiet) {
+    skipped_ += quiet - kLongestQuiet;
+    sample -= quiet - kLongestQuiet;
+  }
+  return sample;
+}
+
+// Samples before now can no longer change: a sound starts now or later.
+void WavSound::write_until(int64_t sample) {
+  if (!file_) return;
+  std::vector<int16_t> samples = take_samples(timeline_, sample);
+  if (samples.empty()) return;
+  const int64_t bytes = static_cast<int64_t>(samples.size()) * kBytesPerSample;
+  if (data_bytes_ + bytes > kMostData) return;
+  std::string le;
+  le.reserve(static_cast<size_t>(bytes));
+  for (int16_t v : samples) put_le(le, static_cast<uint16_t>(v), kBytesPerSample);
+  std::fseek(file_, 0, SEEK_END);
+  std::fwrite(le.data(), 1, le.size(), file_);
+  data_bytes_ += bytes;
+  std::string h = wav_header(data_bytes_);
+  std::fseek(file_, 0, SEEK_SET);
+  std::fwrite(h.data(), 1, h.size(), file_);
+  std::fflush(file_);
+}
+
+void WavSound::beep() { start_tone(kBeepFrequency, kBeepUs); }
+
+void WavSound::start_tone(int frequency, int64_t duration_us) {
+  int64_t now = sample_now();
+  write_until(now);
+  lay_square(timeline_, now, us_to_samples(duration_us), frequency);
+}
+
+void WavSound::play_notes(const std::vector<ToneNote>& notes) {
+  int64_t now = sample_now();
+  write_until(now);
+  for (const ToneNote& n : notes) {
+    int64_t start = now + us_to_samples(n.start_us);
+    int64_t end = now + us_to_samples(n.start_us + n.length_us);
+    lay_square(timeline_, start, end - start, n.frequency);
+  }
+}
+
+void WavSound::flush() { write_until(std::max(timeline_.sound_end, timeline_.taken)); }
+
+}  // namespace qv
