@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "devices/ascii.h"
+#include "devices/host/alsa_sound.h"
 #include "devices/host/host_clock.h"
 #include "devices/host/host_file_system.h"
 #include "devices/host/host_keyboard.h"
@@ -55,13 +56,15 @@ HostDevices::HostDevices(const HostOptions& options, int in_fd, int out_fd) : op
   wire_event_loop();
 }
 
-// A WAV file when asked for one; otherwise the terminal's bell.
+// A WAV file when asked for one; otherwise the host's audio, and where there
+// is none the terminal's bell.
 std::unique_ptr<SoundBackend> HostDevices::make_sound() {
   if (!options_.sound_file.empty()) {
     auto wav = std::make_unique<WavSound>(*clock_, options_.sound_file);
     if (!wav->ok()) throw std::runtime_error("--sound-file: cannot create " + options_.sound_file);
     return wav;
   }
+  if (auto audio = AlsaSound::open(*clock_)) return audio;
   return std::make_unique<HostSound>([this] { presenter_->bell(); });
 }
 
