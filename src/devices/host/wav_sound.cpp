@@ -12,6 +12,7 @@ void put_le(std::string& out, uint64_t value, int bytes) {
 }
 
 constexpr int kBytesPerSample = 2;
+constexpr int64_t kHeaderBytes = 44;
 constexpr int64_t kLongestQuiet = kSampleRate;
 // The header's size fields are 32 bits; a longer file stops growing.
 constexpr int64_t kMostData = std::numeric_limits<uint32_t>::max() - 64;
@@ -43,9 +44,7 @@ WavSound::WavSound(Clock& clock, const std::string& path) : clock_(clock) {
 }
 
 WavSound::~WavSound() {
-  if (!file_) return;
-  flush();
-  std::fclose(file_);
+  if (file_) std::fclose(file_);
 }
 
 // Quiet between sounds longer than a second is cut to a second: the file of
@@ -62,43 +61,52 @@ int64_t WavSound::sample_now() {
   return sample;
 }
 
-// Samples before now can no longer change: a sound starts now or later.
-void WavSound::write_until(int64_t sample) {
+// Samples before now are final; those after it are written as they stand
+// and written again if a later sound (a beep over a background tune) changes
+// them, so the file always holds every sound laid so far.
+void WavSound::sync(int64_t now) {
   if (!file_) return;
-  std::vector<int16_t> samples = take_samples(timeline_, sample);
-  if (samples.empty()) return;
-  const int64_t bytes = static_cast<int64_t>(samples.size()) * kBytesPerSample;
-  if (data_bytes_ + bytes > kMostData) return;
-  std::string le;
-  le.reserve(static_cast<size_t>(bytes));
-  for (int16_t v : samples) put_le(le, static_cast<uint16_t>(v), kBytesPerSample);
-  std::fseek(file_, 0, SEEK_END);
-  std::fwrite(le.data(), 1, le.size(), file_);
-  data_bytes_ += bytes;
-  std::string h = wav_header(data_bytes_);
+  const int64_t from = timeline_.taken;
+  write_at(from, take_samples(timeline_, now));
+  const int64_t end = std::max(timeline_.sound_end, timeline_.taken);
+  std::vector<int16_t> coming(timeline_.pending.begin(),
+                              timeline_.pending.begin() + (end - timeline_.taken));
+  write_at(timeline_.taken, coming);
+  std::string h = wav_header(file_samples_ * kBytesPerSample);
   std::fseek(file_, 0, SEEK_SET);
   std::fwrite(h.data(), 1, h.size(), file_);
   std::fflush(file_);
+}
+
+// Past the end of the file the gap reads as zeros: silence.
+void WavSound::write_at(int64_t sample, const std::vector<int16_t>& samples) {
+  if (samples.empty()) return;
+  const int64_t end = sample + static_cast<int64_t>(samples.size());
+  if (end * kBytesPerSample > kMostData) return;
+  std::string le;
+  le.reserve(samples.size() * kBytesPerSample);
+  for (int16_t v : samples) put_le(le, static_cast<uint16_t>(v), kBytesPerSample);
+  std::fseek(file_, static_cast<long>(kHeaderBytes + sample * kBytesPerSample), SEEK_SET);
+  std::fwrite(le.data(), 1, le.size(), file_);
+  file_samples_ = std::max(file_samples_, end);
 }
 
 void WavSound::beep() { start_tone(kBeepFrequency, kBeepUs); }
 
 void WavSound::start_tone(int frequency, int64_t duration_us) {
   int64_t now = sample_now();
-  write_until(now);
   lay_square(timeline_, now, us_to_samples(duration_us), frequency);
+  sync(now);
 }
 
 void WavSound::play_notes(const std::vector<ToneNote>& notes) {
   int64_t now = sample_now();
-  write_until(now);
   for (const ToneNote& n : notes) {
     int64_t start = now + us_to_samples(n.start_us);
     int64_t end = now + us_to_samples(n.start_us + n.length_us);
     lay_square(timeline_, start, end - start, n.frequency);
   }
+  sync(now);
 }
-
-void WavSound::flush() { write_until(std::max(timeline_.sound_end, timeline_.taken)); }
 
 }  // namespace qv

@@ -16,8 +16,9 @@ inline constexpr int64_t kBeepUs = 250000;
 
 // The loudspeaker written to a WAV file (44.1 kHz, 16-bit mono) instead of
 // sounded: the file starts with the first sound and runs in the clock's time,
-// pauses as silence. The header is brought up to date after each write, so
-// the file can be read while the program runs and after it has been killed.
+// pauses as silence. Each sound is in the file as soon as it is asked for,
+// and the header is brought up to date after each write, so the file can be
+// read while the program runs and after it has been killed.
 // A write that fails (a full disk) loses sound, never the program.
 class WavSound : public SoundBackend {
  public:
@@ -33,18 +34,16 @@ class WavSound : public SoundBackend {
   void start_tone(int frequency, int64_t duration_us) override;
   void play_notes(const std::vector<ToneNote>& notes) override;
 
-  // Writes out everything laid so far, the sounds still to come included.
-  void flush();
-
  private:
   int64_t sample_now();
-  void write_until(int64_t sample);
+  void sync(int64_t now);
+  void write_at(int64_t sample, const std::vector<int16_t>& samples);
 
   Clock& clock_;
   std::FILE* file_ = nullptr;
   int64_t start_us_ = -1;  // clock time of sample 0: the first sound
   int64_t skipped_ = 0;    // samples of long quiet left out
-  int64_t data_bytes_ = 0;
+  int64_t file_samples_ = 0;
   SquareTimeline timeline_;
 };
 

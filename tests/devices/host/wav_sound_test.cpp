@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -82,12 +83,12 @@ TEST(SquareTimeline, ASoundLaidOverAnotherReplacesItForItsLength) {
 
 class WavSoundTest : public ::testing::Test, public test::ProgramRig {
  protected:
-  WavSoundTest() { start_terminal(); }
-
-  std::string recorded() {
-    wav->flush();
-    return dir.get("sound.wav");
+  WavSoundTest() {
+    start_terminal();
+    clock.advance_us(std::max<int64_t>(0, dev.tone.tone_end_us - clock.now_us()));
   }
+
+  std::string recorded() const { return dir.get("sound.wav"); }
 
   test::TempDir dir;
   std::unique_ptr<WavSound> wav = std::make_unique<WavSound>(clock, dir.file("sound.wav"));
@@ -132,6 +133,22 @@ TEST_F(WavSoundTest, BeepsTonesAndPausesKeepTheirTimes) {
   EXPECT_NEAR(sounds[1].frequency, 440, 4.4);
   EXPECT_EQ(sounds[2].start, ms(2000));
   EXPECT_NEAR(sounds[2].length, ms(100), 1);
+}
+
+TEST_F(WavSoundTest, ABeepOverABackgroundTuneIsWrittenOverIt) {
+  dev.sound = wav.get();
+  play(dev, "MB T120 L4 O3 A");  // 440 Hz for 437.5 ms
+  clock.advance_us(100000);
+  beep(dev);
+  std::vector<int16_t> s = samples_of(recorded());
+  ASSERT_EQ(static_cast<int64_t>(s.size()), ms(437.5));
+  auto pitch_between = [&](double from_ms, double to_ms) {
+    std::vector<int16_t> part(s.begin() + ms(from_ms), s.begin() + ms(to_ms));
+    return soundings(part).at(0).frequency;
+  };
+  EXPECT_NEAR(pitch_between(0, 99), 440, 10);
+  EXPECT_NEAR(pitch_between(110, 340), 800, 8);
+  EXPECT_NEAR(pitch_between(360, 437), 440, 15);
 }
 
 TEST_F(WavSoundTest, LongQuietIsCutToASecond) {
