@@ -49,12 +49,15 @@ TEST_F(SplitScreenTest, SwitchingOnAnnouncesAndLeavesTheHelpLineUntilTypedOver) 
 }
 
 TEST_F(SplitScreenTest, AWordGoesOutWholeOnEnterAndTheTypingLineIsBlanked) {
+  int writes = 0;
+  com1.on_send([&](std::string_view) { ++writes; });
   type("hello");
   EXPECT_EQ(com1.sent(), "");
   EXPECT_EQ(row(25).substr(0, 5), "hello");
   EXPECT_EQ(s.split.column, 6);
   type("\r");
   EXPECT_EQ(com1.sent(), "hello\r");
+  EXPECT_EQ(writes, 1);
   EXPECT_EQ(row(25), "");
   EXPECT_EQ(s.split.line, "");
   type("a");  // the next line starts at column 1
