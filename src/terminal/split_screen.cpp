@@ -95,6 +95,8 @@ std::optional<std::string> split_key(SessionState& s, std::string_view text) {
     }
     return std::nullopt;
   }
+  // An unset function key types nothing, so it moves nothing either.
+  if (text.empty()) return std::nullopt;
   to_typing_line(s, split.column, true);
   screen_put(s.dev, text);
   split.line += text;

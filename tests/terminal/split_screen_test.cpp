@@ -97,11 +97,15 @@ TEST_F(SplitScreenTest, WithEchoOnABackspaceWipesTwoCharactersButTakesOne) {
 
 TEST_F(SplitScreenTest, AKeyStringCountsAsOneColumnAndItsReturnDoesNotSend) {
   s.function_keys.keys[1] = "dir\r";
+  s.function_keys.keys[2] = "";
   keys.extended(scan::kF1);
   run();
   EXPECT_EQ(s.split.line, "dir\r");
   EXPECT_EQ(s.split.column, 2);
   EXPECT_EQ(com1.sent(), "");
+  keys.extended(scan::kF2);  // unset: nothing typed, the column stays
+  run();
+  EXPECT_EQ(s.split.column, 2);
   type("\r");
   EXPECT_EQ(com1.sent(), "dir\r\r");
 }
