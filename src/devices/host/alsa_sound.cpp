@@ -52,10 +52,7 @@ AlsaSound::~AlsaSound() {
 // clock's time, so silence is never queued.
 int64_t AlsaSound::lay_from() {
   int64_t now = us_to_samples(clock_.now_us() - start_us_);
-  if (!sounds_after(timeline_, timeline_.taken) && timeline_.taken < now) {
-    timeline_.pending.clear();
-    timeline_.taken = now;
-  }
+  if (!sounds_after(timeline_, timeline_.taken)) forget_before(timeline_, now);
   return std::max(now, timeline_.taken);
 }
 

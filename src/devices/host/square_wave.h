@@ -1,9 +1,10 @@
 #pragma once
 
 // What the PC's loudspeaker makes of tones: square waves, one at a time (a
-// sound laid over another replaces it for as long as it lasts). The
-// sounds are laid on a timeline of samples that an output (a WAV file, the
-// audio device) takes from the front as time passes. Pure: no clock, no
+// sound laid over another replaces it for as long as it lasts). The sounds
+// are kept as notes on a timeline counted in samples, and turned into
+// samples only when an output (a WAV file, the audio device) asks for them,
+// so music queued far ahead costs a few bytes a note. Pure: no clock, no
 // device.
 
 #include <cstdint>
@@ -16,22 +17,34 @@ inline constexpr int kSampleRate = 44100;
 // not startle.
 inline constexpr int16_t kSquareAmplitude = 6000;
 
+struct SquareNote {
+  int64_t origin;  // where its first period starts; a note cut short keeps it
+  int64_t start, end;
+  int frequency;
+};
+
 struct SquareTimeline {
-  // Sample index of pending.front(); what lies before has been taken.
+  // Samples before it are gone: nothing can be laid there any more.
   int64_t taken = 0;
-  std::vector<int16_t> pending;
-  // The end of the last sound laid: samples past it are silence.
+  // In time order and not overlapping.
+  std::vector<SquareNote> notes;
+  // The end of the last sound laid.
   int64_t sound_end = 0;
 };
 
 int64_t us_to_samples(int64_t us);
 
 // Lays a square wave of the frequency from `start` for `length` samples over
-// whatever was there. The part before what has been taken is lost.
+// whatever was there. The part before `taken` is lost.
 void lay_square(SquareTimeline& t, int64_t start, int64_t length, int frequency);
 
-// Hands out the samples from `taken` up to `until` (silence where nothing
-// sounds) and forgets them.
+// The samples from `from` up to `until`, silence where nothing sounds.
+std::vector<int16_t> render_samples(const SquareTimeline& t, int64_t from, int64_t until);
+
+// Forgets everything before `sample`.
+void forget_before(SquareTimeline& t, int64_t sample);
+
+// Hands out the samples from `taken` up to `until` and forgets them.
 std::vector<int16_t> take_samples(SquareTimeline& t, int64_t until);
 
 // Whether anything still sounds at or after `at`.

@@ -61,17 +61,13 @@ int64_t WavSound::sample_now() {
   return sample;
 }
 
-// Samples before now are final; those after it are written as they stand
-// and written again if a later sound (a beep over a background tune) changes
-// them, so the file always holds every sound laid so far.
-void WavSound::sync(int64_t now) {
+// Everything from the first sample this call laid to the end of the last
+// sound is written as it now stands; a later sound (a beep over a background
+// tune) writes its stretch again. So the file always holds every sound laid.
+void WavSound::sync(int64_t from) {
   if (!file_) return;
-  const int64_t from = timeline_.taken;
-  write_at(from, take_samples(timeline_, now));
-  const int64_t end = std::max(timeline_.sound_end, timeline_.taken);
-  std::vector<int16_t> coming(timeline_.pending.begin(),
-                              timeline_.pending.begin() + (end - timeline_.taken));
-  write_at(timeline_.taken, coming);
+  for (int64_t at = from; at < timeline_.sound_end; at += kSampleRate)
+    write_at(at, render_samples(timeline_, at, std::min(at + kSampleRate, timeline_.sound_end)));
   std::string h = wav_header(file_samples_ * kBytesPerSample);
   std::fseek(file_, 0, SEEK_SET);
   std::fwrite(h.data(), 1, h.size(), file_);
@@ -93,20 +89,23 @@ void WavSound::write_at(int64_t sample, const std::vector<int16_t>& samples) {
 
 void WavSound::beep() { start_tone(kBeepFrequency, kBeepUs); }
 
+// Sounds start now or later: what lies before now is final.
 void WavSound::start_tone(int frequency, int64_t duration_us) {
   int64_t now = sample_now();
+  forget_before(timeline_, now);
   lay_square(timeline_, now, us_to_samples(duration_us), frequency);
   sync(now);
 }
 
 void WavSound::play_notes(const std::vector<ToneNote>& notes) {
   int64_t now = sample_now();
+  forget_before(timeline_, now);
   for (const ToneNote& n : notes) {
     int64_t start = now + us_to_samples(n.start_us);
     int64_t end = now + us_to_samples(n.start_us + n.length_us);
     lay_square(timeline_, start, end - start, n.frequency);
   }
-  sync(now);
+  if (!notes.empty()) sync(now + us_to_samples(notes.front().start_us));
 }
 
 }  // namespace qv

@@ -36,7 +36,7 @@ class WavSound : public SoundBackend {
 
  private:
   int64_t sample_now();
-  void sync(int64_t now);
+  void sync(int64_t from);
   void write_at(int64_t sample, const std::vector<int16_t>& samples);
 
   Clock& clock_;

@@ -77,8 +77,13 @@ TEST(SquareTimeline, ASoundLaidOverAnotherReplacesItForItsLength) {
   EXPECT_EQ(s[99], -kSquareAmplitude);
   EXPECT_EQ(s[100], 0);
   lay_square(t, 110, 20, 441);  // partly taken already: only the rest is laid
-  EXPECT_EQ(take_samples(t, 130).size(), 10u);
-  EXPECT_FALSE(sounds_after(t, 130));
+  std::vector<int16_t> rest = take_samples(t, 140);
+  ASSERT_EQ(rest.size(), 20u);
+  EXPECT_EQ(rest[0], kSquareAmplitude);
+  EXPECT_EQ(rest[9], kSquareAmplitude);
+  EXPECT_EQ(rest[10], 0);
+  EXPECT_FALSE(sounds_after(t, 140));
+  EXPECT_TRUE(t.notes.empty());
 }
 
 class WavSoundTest : public ::testing::Test, public test::ProgramRig {
