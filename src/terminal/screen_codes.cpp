@@ -13,29 +13,36 @@ namespace {
 
 constexpr int kBright = 8;
 constexpr int kBlink = 16;
-constexpr int kClearCode = 2;
 
-// Colour numbers 30-37 and 40-47 name the colours in this order; the PC
-// numbers them blue first.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// The attribute codes.
+constexpr int kResetCode = 0;
+constexpr int kBrightCode = 1;
+constexpr int kClearCode = 2;
+constexpr int kBlinkCode = 5;
+constexpr int kFirstForeground = 30;
+constexpr int kFirstBackground = 40;
+
+// Codes 30-37 and 40-47 name black, red, green, brown, blue, magenta, cyan
+// and white in this order; the PC numbers its colours blue first.
+constexpr int kColourOfCode[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void attribute(SessionState& s, int code) {
   ScreenCodeState& c = s.screen_codes;
-  if (code == 0) {
+  if (code == kResetCode) {
     s.work.foreground = c.reset_foreground;
     s.work.background = c.reset_background;
     c.bright = 0;
     c.blink = 0;
-  } else if (code == 1) {
+  } else if (code == kBrightCode) {
     c.bright = kBright;
   } else if (code == kClearCode) {
     screen_clear(s.dev);
-  } else if (code == 5) {
+  } else if (code == kBlinkCode) {
     c.blink = kBlink;
-  } else if (code >= 30 && code <= 37) {
-    s.work.foreground = kAnsiColour[code - 30];
-  } else if (code >= 40 && code <= 47) {
-    s.work.background = kAnsiColour[code - 40];
+  } else if (code >= kFirstForeground && code < kFirstForeground + 8) {
+    s.work.foreground = kColourOfCode[code - kFirstForeground];
+  } else if (code >= kFirstBackground && code < kFirstBackground + 8) {
+    s.work.background = kColourOfCode[code - kFirstBackground];
   }
 }
 
