@@ -119,6 +119,7 @@ TEST_F(ScreenCodesTest, AttributesSetColoursWhereverTheSequenceIsCut) {
   // Each case starts from the reset colours, 7 on 0.
   const std::vector<Case> cases = {
       {"\x1bm", 7, 0, 0},
+      {"\x1b[32m\x1bm", 2, 0, 0},  // ESC m is dropped, not read as a reset
       {"\x1b[01;31m", 12, 0, 0},
       {"\x1b[1;31m", 15, 0, 0},  // fields "1;" and "1m": bright only
       {"\x1b[01;33;44m", 14, 1, 0},
