@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "devices/host/wav_sound.h"
 
@@ -13,6 +14,7 @@ namespace {
 // Short enough that a sound starts promptly after it is asked for.
 constexpr unsigned kLatencyUs = 50000;
 constexpr int64_t kChunk = kSampleRate / 100;  // 10 ms a write
+constexpr int kWaitMs = 100;
 
 // ALSA reports a missing card on standard error, which is the screen.
 void quiet(const char*, int, const char*, int, const char*, ...) {}
@@ -22,11 +24,9 @@ void quiet(const char*, int, const char*, int, const char*, ...) {}
 std::unique_ptr<AlsaSound> AlsaSound::open(Clock& clock, const char* device) {
   snd_lib_error_set_handler(quiet);
   snd_pcm_t* pcm = nullptr;
-  // Not waiting for a device another program holds; the writes then block
-  // in the writer thread only.
+  // Not waiting for a device another program holds.
   if (snd_pcm_open(&pcm, device, SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
-  if (snd_pcm_nonblock(pcm, 0) < 0 ||
-      snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate,
+  if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate,
                          1, kLatencyUs) < 0) {
     snd_pcm_close(pcm);
     return nullptr;
@@ -79,36 +79,38 @@ void AlsaSound::play_notes(const std::vector<ToneNote>& notes) {
   wake_.notify_one();
 }
 
-// Sleeps until something sounds, then writes it out in small pieces; when
-// the sounds have run out it lets the device play what it holds.
+// Sleeps until something sounds, then hands it to the device in small
+// pieces as the device takes them. When the sounds run out the device plays
+// what it holds and then runs dry, which the next write recovers from.
 void AlsaSound::writer() {
-  bool playing = false;
   for (;;) {
     std::vector<int16_t> chunk;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      if (!playing)
-        wake_.wait(lock, [this] { return stopping_ || sounds_after(timeline_, timeline_.taken); });
+      wake_.wait(lock, [this] { return stopping_ || sounds_after(timeline_, timeline_.taken); });
       if (stopping_) return;
-      if (sounds_after(timeline_, timeline_.taken))
-        chunk = take_samples(timeline_, timeline_.taken + kChunk);
+      chunk = take_samples(timeline_, timeline_.taken + kChunk);
     }
-    if (chunk.empty()) {
-      snd_pcm_drain(pcm_);
-      snd_pcm_prepare(pcm_);
-      playing = false;
+    write_out(chunk);
+  }
+}
+
+// The device is non-blocking and waited for with a time limit, so a stalled
+// device (a sound server that has gone away, say) cannot keep the program
+// from ending.
+void AlsaSound::write_out(const std::vector<int16_t>& chunk) {
+  const int16_t* at = chunk.data();
+  auto left = static_cast<snd_pcm_uframes_t>(chunk.size());
+  while (left > 0 && !stopping_) {
+    snd_pcm_sframes_t n = snd_pcm_writei(pcm_, at, left);
+    if (n == -EAGAIN) {
+      snd_pcm_wait(pcm_, kWaitMs);
       continue;
     }
-    playing = true;
-    const int16_t* at = chunk.data();
-    auto left = static_cast<snd_pcm_uframes_t>(chunk.size());
-    while (left > 0) {
-      snd_pcm_sframes_t n = snd_pcm_writei(pcm_, at, left);
-      if (n < 0) n = snd_pcm_recover(pcm_, static_cast<int>(n), 1);
-      if (n < 0) break;  // the device has gone: this piece is lost
-      at += n;
-      left -= static_cast<snd_pcm_uframes_t>(n);
-    }
+    if (n < 0) n = snd_pcm_recover(pcm_, static_cast<int>(n), 1);
+    if (n < 0) return;  // the device has gone: this piece is lost
+    at += n;
+    left -= static_cast<snd_pcm_uframes_t>(n);
   }
 }
 

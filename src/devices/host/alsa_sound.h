@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,7 @@ class AlsaSound : public SoundBackend {
   // the device still has samples queued, so nothing is cut short.
   int64_t lay_from();
   void writer();
+  void write_out(const std::vector<int16_t>& chunk);
 
   Clock& clock_;
   snd_pcm_t* pcm_;
@@ -46,7 +48,7 @@ class AlsaSound : public SoundBackend {
   std::mutex mutex_;
   std::condition_variable wake_;
   SquareTimeline timeline_;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_ = false;
   std::thread thread_;
 };
 
