@@ -1,6 +1,8 @@
 // Any bytes from the line through the terminal loop's receive path, with the
-// first input byte choosing strip pairs, echo and split-screen: no crash, the
-// escape sequence kept bounded, the cursor on the screen, and every byte taken.
+// first input byte choosing strip pairs, echo, split-screen and IBM 3101
+// mode: no crash, the escape sequence kept bounded, the screen model whole
+// (rows a permutation, row 25 in its place, cursors on the screen), the 3101
+// state in range, and every byte taken.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +25,34 @@ namespace {
 // make a directory on disk for every input, a few times the cost of the run.
 constexpr size_t kPiece = 300;
 
+// Nobody types, but a keyboard line the remote asks for is answered with
+// Enter, long after everything has arrived, so the program goes on.
+constexpr int kEnters = 16;
+constexpr double kEnterTick = 1e9;
+
+bool model_whole(const ScreenModel& m) {
+  if (m.write_page < 0 || m.write_page >= kTextPages || m.show_page < 0 ||
+      m.show_page >= kTextPages)
+    return false;
+  for (const ScreenPage& p : m.pages) {
+    bool seen[kScreenRows] = {};
+    for (uint8_t r : p.order) {
+      if (r >= kScreenRows || seen[r]) return false;
+      seen[r] = true;
+    }
+    if (p.order[kScreenRows - 1] != kScreenRows - 1) return false;
+    if (p.row < 1 || p.row > kScreenRows || p.col < 1 || p.col > kScreenCols) return false;
+  }
+  return true;
+}
+
+bool state_sound(const SessionState& s, const Devices& dev) {
+  return s.screen_codes.sequence.size() <= kMaxSequence && model_whole(dev.screen) &&
+         s.ibm3101.escape >= 0 && s.ibm3101.escape <= 3 && s.prompt.saved_row >= 1 &&
+         s.prompt.saved_row <= kScreenRows && s.prompt.saved_col >= 1 &&
+         s.prompt.saved_col <= kScreenCols;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   test::VirtualClock clock;
   test::ScriptedKeyboard keys(clock);
   test::SimulatedLine line(clock);
+  for (int i = 0; i < kEnters; ++i) keys.at_tick(kEnterTick + i).enter();
   Devices dev;
   dev.clock = &clock;
   dev.keyboard = &keys;
@@ -42,19 +73,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   line_open(dev, "COM1:300,N,8,1");
   s.line.echo = mode & 1;
   s.split.on = mode & 2;
+  s.ibm3101.on = mode & 16;
   s.line.strip_count = (mode >> 2) & 3;
   s.line.strips[0] = {'\0', ""};
   s.line.strips[1] = {'\n', "\r"};
   s.line.strips[2] = {'\x1b', ""};
 
   Next next = go(Step::LoopTop);
-  for (int steps = 0; steps < 1000000; ++steps) {
-    if (next.step == Step::Idle && line.undelivered() == 0) break;
-    if (next.step == Step::Exit) std::abort();
-    next = run_step(s, next);
-    if (s.screen_codes.sequence.size() > kMaxSequence) std::abort();
-    int r = cursor_row(dev), c = cursor_col(dev);
-    if (r < 1 || r > kScreenRows || c < 1 || c > kScreenCols) std::abort();
+  try {
+    for (int steps = 0; steps < 1000000; ++steps) {
+      if (next.step == Step::Idle && line.undelivered() == 0) break;
+      if (next.step == Step::Exit) std::abort();
+      next = run_step(s, next);
+      if (!state_sound(s, dev)) std::abort();
+    }
+  } catch (const test::ClockStalled&) {
+    return 0;  // more keyboard lines asked for than Enters typed: the program waits
   }
   if (line.undelivered() != 0 || line_waiting(dev) != 0) std::abort();
   return 0;

@@ -73,6 +73,9 @@ void screen_locate(Devices& dev, int row, int col);
 void screen_cursor(Devices& dev, bool visible);
 void screen_colour(Devices& dev, int foreground, int background);
 void screen_clear(Devices& dev);
+// Blanks columns first..last of a row in the current colours; the cursor stays
+// where it is and nothing scrolls, even at the end of row 24.
+void screen_blank(Devices& dev, int row, int first_col, int last_col);
 int cursor_row(const Devices& dev);
 int cursor_col(const Devices& dev);
 int screen_char_at(const Devices& dev, int row, int col);
@@ -148,6 +151,9 @@ void beep(Devices& dev);
 inline constexpr int kSilent = 32767;
 void tone(Devices& dev, int frequency, double ticks);
 void play(Devices& dev, std::string_view music);
+// Music from outside: a command that breaks the rules is passed over instead
+// of refusing the whole string, so it never fails.
+void play_what_it_can(Devices& dev, std::string_view music);
 
 // Blocks until a key or a line byte may be waiting, or the next deadline that
 // is really pending; the driver calls it after a pass that found nothing to do.

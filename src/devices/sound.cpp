@@ -19,6 +19,19 @@ void wait_for_silence(Devices& dev) {
   while (dev.clock->now_us() < dev.tone.tone_end_us) dev.clock->wait(dev.tone.tone_end_us, false);
 }
 
+// A tune follows whatever sounds before it. In the foreground the caller is
+// held until the tune has ended; in the background it returns at once and
+// the next tone or tune waits for this one.
+void sound_tune(Devices& dev, Tune& tune) {
+  if (tune.length_us == 0) return;
+  int64_t now = dev.clock->now_us();
+  int64_t delay = std::max<int64_t>(0, dev.tone.tone_end_us - now);
+  for (ToneNote& note : tune.notes) note.start_us += delay;
+  if (dev.sound && !tune.notes.empty()) dev.sound->play_notes(tune.notes);
+  dev.tone.tone_end_us = now + delay + tune.length_us;
+  if (!dev.tone.music.background) wait_for_silence(dev);
+}
+
 }  // namespace
 
 void beep(Devices& dev) {
@@ -36,20 +49,16 @@ void tone(Devices& dev, int frequency, double ticks) {
   if (frequency != kSilent && dev.sound && length > 0) dev.sound->start_tone(frequency, length);
 }
 
-// A tune follows whatever sounds before it. In the foreground the caller is
-// held until the tune has ended; in the background it returns at once and
-// the next tone or tune waits for this one.
 void play(Devices& dev, std::string_view music) {
   if (music.size() > kLongestText) raise_failure(dev, fail::kIllegalCall);
   std::optional<Tune> tune = parse_music(music, dev.tone.music);
   if (!tune) raise_failure(dev, fail::kIllegalCall);
-  if (tune->length_us == 0) return;
-  int64_t now = dev.clock->now_us();
-  int64_t delay = std::max<int64_t>(0, dev.tone.tone_end_us - now);
-  for (ToneNote& note : tune->notes) note.start_us += delay;
-  if (dev.sound && !tune->notes.empty()) dev.sound->play_notes(tune->notes);
-  dev.tone.tone_end_us = now + delay + tune->length_us;
-  if (!dev.tone.music.background) wait_for_silence(dev);
+  sound_tune(dev, *tune);
+}
+
+void play_what_it_can(Devices& dev, std::string_view music) {
+  Tune tune = parse_music_leniently(music.substr(0, kLongestText), dev.tone.music);
+  sound_tune(dev, tune);
 }
 
 std::string clock_time(Devices& dev) {

@@ -101,14 +101,18 @@ void margin_alarm(SessionState& s, const std::string& text) {
 
 void collect(SessionState& s, char c) {
   ScreenCodeState& codes = s.screen_codes;
-  if (codes.sequence.size() >= kMaxSequence) codes.sequence.erase(1, 1);
-  codes.sequence += c;
+  if (codes.sequence.size() >= kMaxSequence) {
+    codes.overlong = true;
+    codes.sequence.resize(1);
+  }
+  if (!codes.overlong) codes.sequence += c;
   size_t final = kFinals.find(c);
   if (final == std::string_view::npos) return;
   int position = static_cast<int>(final) + 1;
-  screen_code(s, position);
+  if (!codes.overlong) screen_code(s, position);
   if (position != kKeepCollecting) {
     codes.collecting = false;
+    codes.overlong = false;
     codes.sequence.clear();
   }
 }

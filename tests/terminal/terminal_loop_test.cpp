@@ -117,8 +117,8 @@ TEST_F(TerminalLoopTest, StripPairsApplyBeforeTheCaptureAndTheScreen) {
 }
 
 TEST_F(TerminalLoopTest, EscapeSequencesAreCollectedNotDrawn) {
-  receive("X\x1b[2JY");
-  EXPECT_EQ(row(2), "XY");
+  receive("X\x1b[2JY");  // the screen cleared, and none of the four drawn
+  EXPECT_EQ(screen(), "Y" + std::string(25, '\n'));
   EXPECT_FALSE(s.screen_codes.collecting);
   EXPECT_EQ(s.screen_codes.sequence, "");
 
@@ -128,7 +128,7 @@ TEST_F(TerminalLoopTest, EscapeSequencesAreCollectedNotDrawn) {
   EXPECT_TRUE(s.screen_codes.collecting);
   EXPECT_EQ(s.screen_codes.sequence, "\x1b[");
   receive("0\b1m C");
-  EXPECT_EQ(row(2), "XYA C");
+  EXPECT_EQ(row(1), "YA C");
   EXPECT_FALSE(s.screen_codes.collecting);
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <stdexcept>
 
 #include "devices/ascii.h"
+#include "devices/host/alsa_sound.h"
 #include "devices/host/host_clock.h"
 #include "devices/host/host_file_system.h"
 #include "devices/host/host_keyboard.h"
@@ -13,6 +15,7 @@
 #include "devices/host/presenter.h"
 #include "devices/host/terminal_restore.h"
 #include "devices/host/termios_port.h"
+#include "devices/host/wav_sound.h"
 #include "devices/line_pump.h"
 #include "devices/sound_backend.h"
 
@@ -42,12 +45,12 @@ class HostDevices::TickingKeyboard : public KeyboardBackend {
 
 HostDevices::HostDevices(const HostOptions& options, int in_fd, int out_fd) : options_(options) {
   clock_ = std::make_unique<HostClock>();
+  sound_ = make_sound();  // before the terminal is taken over, as it may fail
   presenter_ = std::make_unique<Presenter>(in_fd, out_fd);
   keyboard_ = std::make_unique<HostKeyboard>(in_fd, *clock_);
   ticking_keyboard_ = std::make_unique<TickingKeyboard>(*keyboard_, *clock_);
   files_ = std::make_unique<HostFileSystem>(".", options.drives);
   printer_ = std::make_unique<HostPrinter>(options.printer, ".");
-  sound_ = std::make_unique<HostSound>([this] { presenter_->bell(); });
 
   dev_.clock = clock_.get();
   dev_.keyboard = ticking_keyboard_.get();
@@ -56,6 +59,18 @@ HostDevices::HostDevices(const HostOptions& options, int in_fd, int out_fd) : op
   dev_.sound = sound_.get();
   dev_.find_port = [this](std::string_view name) { return port(name); };
   wire_event_loop();
+}
+
+// A WAV file when asked for one; otherwise the host's audio, and where there
+// is none the terminal's bell.
+std::unique_ptr<SoundBackend> HostDevices::make_sound() {
+  if (!options_.sound_file.empty()) {
+    auto wav = std::make_unique<WavSound>(*clock_, options_.sound_file);
+    if (!wav->ok()) throw std::runtime_error("--sound-file: cannot create " + options_.sound_file);
+    return wav;
+  }
+  if (auto audio = AlsaSound::open(*clock_)) return audio;
+  return std::make_unique<HostSound>([this] { presenter_->bell(); });
 }
 
 HostDevices::~HostDevices() {

@@ -16,7 +16,7 @@ class HostKeyboard;
 class HostFileSystem;
 class HostPrinter;
 class Presenter;
-class HostSound;
+class SoundBackend;
 
 // Every host device of one run, wired into a Devices record: the terminal
 // (presenter and keyboard), the ports, the drives, the printer, the clock and
@@ -37,6 +37,7 @@ class HostDevices {
 
   LineBackend* port(std::string_view name);
   HostLineBackend* open_port();
+  std::unique_ptr<SoundBackend> make_sound();
   void wire_event_loop();
 
   HostOptions options_;
@@ -46,7 +47,7 @@ class HostDevices {
   std::unique_ptr<TickingKeyboard> ticking_keyboard_;
   std::unique_ptr<HostFileSystem> files_;
   std::unique_ptr<HostPrinter> printer_;
-  std::unique_ptr<HostSound> sound_;
+  std::unique_ptr<SoundBackend> sound_;
   std::map<std::string, std::unique_ptr<HostLineBackend>, std::less<>> ports_;
   Devices dev_;
 };

@@ -52,6 +52,14 @@ std::string check_printer(const std::string& target) {
   return "";
 }
 
+std::string check_sound_file(const std::string& path) {
+  if (path.empty()) return "--sound-file: expected FILE";
+  if (is_directory(path)) return "--sound-file: " + path + " is a directory";
+  std::string dir = parent_of(path);
+  if (access(dir.c_str(), W_OK) != 0) return "--sound-file: cannot write in " + dir;
+  return "";
+}
+
 std::string check_phone_book(const std::string& path) {
   return access(path.c_str(), R_OK) == 0 ? "" : "--phone-book: cannot read " + path;
 }
@@ -83,6 +91,11 @@ OptionsResult parse_host_options(const std::vector<std::string>& args) {
        [&](const std::string& v) {
          o.phone_book = v;
          return check_phone_book(v);
+       }},
+      {"--sound-file",
+       [&](const std::string& v) {
+         o.sound_file = v;
+         return check_sound_file(v);
        }},
   };
   for (size_t i = 0; i < args.size() && result.error.empty(); ++i) {
@@ -127,6 +140,7 @@ std::string host_usage() {
          "  --printer '|CMD'     current directory), or a command it is piped to\n"
          "  --modem-pacing       the emulated modem passes data at the line speed\n"
          "  --phone-book FILE    telephone numbers the emulated modem maps to hosts\n"
+         "  --sound-file FILE    write what the loudspeaker would sound to a WAV file\n"
          "  --help, --version\n";
 }
 

@@ -48,6 +48,10 @@ TEST(HostOptions, AcceptsUsableTargetsAndRefusesTheRest) {
       {{"--printer", "/nonexistent/dir/out"}, "--printer: cannot write in"},
       {{"--printer", "|"}, "--printer: expected"},
       {{"--phone-book", d + "/none"}, "--phone-book: cannot read"},
+      {{"--sound-file", d + "/music.wav"}, ""},
+      {{"--sound-file", d}, "--sound-file: " + d + " is a directory"},
+      {{"--sound-file", "/nonexistent/dir/a.wav"}, "--sound-file: cannot write in"},
+      {{"--sound-file="}, "--sound-file: expected FILE"},
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
       {{"extra"}, "unknown option 'extra'"},
   };
