@@ -171,6 +171,34 @@ TEST_F(Dialing, ANegativeStripCodeComesBackToTheRevisePrompt) {
   EXPECT_EQ(com1.sent(), "");
 }
 
+// Other failures of the entry's line take the general route: line noise
+// shows the empty alert and the terminal goes on, the directory let go and
+// the capture given its channel back.
+TEST_F(Dialing, OtherLineFailuresLeaveTheDirectory) {
+  s.transfer.capture_active = true;
+  s.transfer.capture_file_name = "CAP.TXT";
+  com1.set_open_failure(fail::kDeviceIo);
+  Next next = session({"5\r"});
+  com1.set_open_failure(0);
+  EXPECT_EQ(next.step, Step::Idle);
+  EXPECT_EQ(row(21).substr(0, 26), "Dial entry #:5<<>>        ") << "the alert at the cursor";
+  EXPECT_FALSE(line_is_open(dev));
+  EXPECT_FALSE(s.dialing.directory_open);
+  ASSERT_TRUE(file_is_open(dev, kCaptureChannel));
+  file_write(dev, kCaptureChannel, "more");
+  file_close(dev, kCaptureChannel);
+  EXPECT_EQ(disk.get("CAP.TXT"), "more\x1a");
+}
+
+TEST_F(Dialing, AnEntryOnAPortThatIsNotThereEndsTheProgram) {
+  s.work.comm_port = "COM2:";
+  Next next = session({"5\r"});
+  EXPECT_EQ(next.step, Step::Exit);
+  ASSERT_EQ(shots.size(), 2u) << "the farewell's pause is the last wait";
+  EXPECT_NE(shots[1].find("*** This program requires that you have a serial port."),
+            std::string::npos);
+}
+
 // ---- Manual dialing --------------------------------------------------------------
 
 TEST_F(Dialing, ManualDialingWithAndWithoutASign) {
