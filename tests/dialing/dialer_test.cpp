@@ -108,6 +108,15 @@ TEST_F(Dialing, TheLongDistancePrefixes) {
   EXPECT_EQ(com1.sent(), "ATDT555-1234\r\r\r") << "the redial sends the last number";
 }
 
+TEST_F(Dialing, AFreeEntryDialsLikeAnyOther) {
+  session({"60\r"});
+  EXPECT_EQ(com1.sent(), "ATDT- --- --- ----\r");
+  EXPECT_EQ(s.line.param_string, "COM1:300,E,7,1,CS,DS");
+  EXPECT_EQ(s.line.strip_count, 0);
+  EXPECT_EQ(s.line.pacing_option, "");
+  EXPECT_EQ(s.dialing.last_name, std::string(24, '-'));
+}
+
 TEST_F(Dialing, AStoredThreeDigitSpeedLosesItsBlank) {
   change_entry(5, [](DirectoryRecord& r) { r.speed = " 300"; });
   session({"5\r"});
