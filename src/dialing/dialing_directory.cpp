@@ -68,7 +68,8 @@ void put_all(SessionState& s, const auto& texts) {
   for (const PlacedText& t : texts) put_at(s, t.row, t.col, t.text);
 }
 
-// The field of an invalid answer blanked, for the answer asked again.
+// The field of an invalid answer blanked for the answer asked again: all of
+// what was typed, signs included, so that nothing of it stays in the field.
 void refuse(SessionState& s, int col, size_t typed) {
   beep(s.dev);
   put_at(s, kPromptRow, col, std::string(typed, ' '));
@@ -125,6 +126,8 @@ At dialing_command(SessionState& s, Next& out) {
     screen_cursor(s.dev, true);
     read_reply(s, 3);
     upper_reply(s);
+    // The signs come off the reply itself: a refused entry's message quotes
+    // the reply as the number without them.
     std::string& reply = s.prompt.reply;
     size_t typed = reply.size();
     bool plus = take_sign(reply, '+');

@@ -126,6 +126,8 @@ struct EntryDialogue {
       }
       r.strips = text;
       r.strip_count = *groups;
+      // A string with no group at all shows as no stripping, as the "N"
+      // answer does, so the row never shows a count the entry has lost.
       clear_prompt_area(s);
       show(col::kStrips, *groups == 0 ? "N" : std::to_string(*groups));
       return;

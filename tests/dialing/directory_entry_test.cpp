@@ -177,6 +177,20 @@ TEST_F(EntryDialogue, StripOffAndNoPacing) {
   EXPECT_EQ(e.pacing_length, 0);
 }
 
+// An empty new string holds no group: stripping ends, and the row says so.
+TEST_F(EntryDialogue, AnEmptyNewStripStringEndsStripping) {
+  DirectoryRecord r = empty_entry();
+  r.strip_count = 2;
+  r.strips = "013/000/010/000///////////";
+  put_entry(9, r);
+  session(
+      {"R\r", "9\r", "\r", "\r", "\r", "\r", "\r", "y\r", "y\r", "\r", "y\r", "\r", "\r", "X\r"});
+  EXPECT_EQ(shot_rows(11, 21, 25), "Revise/add entry #:9\nPacing? p=\n\n\n\n");
+  EXPECT_EQ(entry_row_at(11, 9).substr(66), "    N     N\n");
+  EXPECT_EQ(entry(9).strip_count, 0);
+  EXPECT_EQ(entry(9).strips, std::string(26, '/'));
+}
+
 TEST_F(EntryDialogue, AStripAnswerOtherThanYesOrNoBeepsAndAsksAgain) {
   session({"R\r", "6\r", "\r", "\r", "\r", "\r", "\r", "q\r", "0\r", "\r", "\r", "X\r"});
   EXPECT_EQ(sound.beeps(), 1 + 1);
