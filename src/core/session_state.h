@@ -102,9 +102,16 @@ struct TransferState {
   std::string pace_key;     // the last key a paced wait read
 };
 
+// The directory's page and header texts, and the call last dialled.
 struct DialingState {
+  int page = 0;  // 1-4 once the directory has been shown
+  bool directory_open = false;
+  std::string modem_command;  // the header texts as last read from the file
+  std::string plus_prefix;
+  std::string minus_prefix;
   std::string last_number;
-  std::string call_start = "--";
+  std::string last_name;
+  std::string call_start = "--";  // hh:mm:ss; "--" before any call
 };
 
 // The function-key directory: the key group shown, 0 before the first
