@@ -86,6 +86,7 @@ struct EditorState {
 struct StartupState {
   bool defaults_reinitialised = false;
   bool line_open_after_reinit = false;
+  bool terminal_started = false;  // start-up has handed over to the terminal once
 };
 
 // The one record of working state, shared by every part of the program.

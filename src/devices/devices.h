@@ -62,8 +62,8 @@ class PlaceScope {
   int saved_;
 };
 
-// Throws DeviceError{number, dev.place}.
-[[noreturn]] void raise_failure(const Devices& dev, int number);
+// Throws DeviceError{number, dev.place, detail}.
+[[noreturn]] void raise_failure(const Devices& dev, int number, std::string detail = {});
 
 // ---- Screen ---------------------------------------------------------------
 void screen_put(Devices& dev, std::string_view text);
@@ -127,6 +127,13 @@ std::string record_get(Devices& dev, int channel, int64_t n);
 void record_put(Devices& dev, int channel, int64_t n, std::string_view bytes);
 void file_delete(Devices& dev, std::string_view name);
 void file_rename(Devices& dev, std::string_view from, std::string_view to);
+bool file_exists(Devices& dev, std::string_view name);
+// The file written whole with these bytes, or left as it was: what a user
+// keeps (the defaults, the function keys) is never found half written.
+void file_save(Devices& dev, std::string_view name, std::string_view bytes);
+// Moves the file aside (the host name with ".old" added, replacing an older
+// copy) before the program rebuilds it, so a rebuild never destroys it.
+void file_keep_old(Devices& dev, std::string_view name);
 void file_list(Devices& dev, std::string_view pattern);
 int64_t disk_free(Devices& dev, int drive);
 void printer_width(Devices& dev, std::string_view device, int width);

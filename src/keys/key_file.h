@@ -22,6 +22,8 @@ std::string key_record_text(std::string_view record);
 // Record 1: the marker, blanks, and two blanks for the length.
 std::string key_header_record();
 
+// The whole key file as init_key_file leaves it: the header and 40 empty keys.
+std::string empty_key_file();
 // Fills the table from the key file, creating or emptying the file first
 // when it does not begin with the marker.
 void load_function_keys(SessionState& s);
