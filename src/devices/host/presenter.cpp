@@ -76,6 +76,7 @@ Presenter::Presenter(int in_fd, int out_fd) : out_fd_(out_fd) {
   keypad(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
+  def_prog_mode();  // the modes continued() puts back
   setup_colours();
   lines_ = LINES;
   cols_ = COLS;
@@ -180,6 +181,11 @@ void Presenter::resized() {
   }
   valid_ = false;
   message_shown_ = false;
+}
+
+void Presenter::continued() {
+  reset_prog_mode();
+  resized();
 }
 
 void Presenter::bell() { beep(); }

@@ -46,6 +46,9 @@ class Presenter {
   void draw_now(const ScreenModel& model);
   // After SIGWINCH: takes the new size; the next update or draw_now redraws.
   void resized();
+  // After a stop the program could not see (SIGSTOP): the terminal gets its
+  // modes back, and the next update or draw_now redraws every cell.
+  void continued();
   void bell();
 
   bool pending(const ScreenModel& model) const;

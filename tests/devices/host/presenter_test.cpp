@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -106,6 +107,28 @@ TEST_F(PresenterOnPty, SmallTerminalShowsAMessageOnceAndRedrawsWhenLargeAgain) {
   resize(25, 80);
   presenter_->draw_now(dev.screen);
   EXPECT_NE(output().find("model textmore"), std::string::npos) << "no full redraw";
+}
+
+// A stop the program could not catch (SIGSTOP), and a shell that put the
+// terminal back in line mode meanwhile: on continuing, the modes come back
+// and the whole screen is drawn again.
+TEST_F(PresenterOnPty, AfterAStopTheModesComeBackAndEverythingIsRedrawn) {
+  screen_put(dev, "kept");
+  presenter_->draw_now(dev.screen);
+  output();
+  termios shell{};
+  ASSERT_EQ(tcgetattr(slave_, &shell), 0);
+  shell.c_lflag |= ECHO | ICANON | ISIG;
+  shell.c_iflag |= ICRNL;
+  ASSERT_EQ(tcsetattr(slave_, TCSANOW, &shell), 0);
+  presenter_->continued();
+  termios now{};
+  ASSERT_EQ(tcgetattr(slave_, &now), 0);
+  EXPECT_EQ(now.c_lflag & (ECHO | ICANON | ISIG), 0u);
+  EXPECT_EQ(now.c_iflag & ICRNL, 0u);
+  EXPECT_TRUE(presenter_->pending(dev.screen));
+  presenter_->draw_now(dev.screen);
+  EXPECT_NE(output().find("kept"), std::string::npos) << "unchanged cells are drawn again";
 }
 
 TEST(Presenter, RefusesATerminalThatCannotPlaceTheCursor) {
