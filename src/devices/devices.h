@@ -86,6 +86,9 @@ int wait_key(Devices& dev);
 // Waits for one key and gives it whole, as poll_key does; a scan code an
 // earlier wait_key still owes is dropped, so it cannot pass for a typed key.
 std::string wait_for_key(Devices& dev);
+// Waits for one key for at most this many clock ticks and gives it whole, or
+// "" when none came; the wait ends the moment the key arrives.
+std::string wait_key_for(Devices& dev, double ticks);
 // "? ", a typed line with the screen's editing, "?Redo from start" on a comma
 // outside quotes, then a new row.
 std::string read_line_input(Devices& dev);

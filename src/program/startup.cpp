@@ -118,11 +118,9 @@ void modem_reminder(SessionState& s) {
 void wait_for_any_key(SessionState& s) {
   put_at(s, 25, 1, "Hit any key to continue ...");
   screen_cursor(s.dev, false);
-  for (int i = 0; i < kKeyWaitTicks; ++i) {
-    bool key = !poll_key(s.dev).empty();
-    tone(s.dev, kSilent, 1);
-    if (key) break;
-  }
+  // The 2000 one-tick polls of the PC, as one wait that ends when the key
+  // comes rather than at the end of the tick it came in.
+  wait_key_for(s.dev, kKeyWaitTicks);
 }
 
 void keep_old_defaults(SessionState& s) {

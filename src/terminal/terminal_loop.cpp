@@ -99,12 +99,20 @@ void margin_alarm(SessionState& s, const std::string& text) {
     beep(s.dev);
 }
 
+// The escape character and the latest characters are what is kept; they are
+// moved down once per kMaxSequence characters collected, not on every one, so
+// a sequence that never ends costs no more per byte than text.
+void bound_sequence(std::string& sequence) {
+  if (sequence.size() > kMaxSequence) sequence.erase(1, sequence.size() - kMaxSequence);
+}
+
 void collect(SessionState& s, char c) {
   ScreenCodeState& codes = s.screen_codes;
-  if (codes.sequence.size() >= kMaxSequence) codes.sequence.erase(1, 1);
+  if (codes.sequence.size() >= 2 * kMaxSequence) bound_sequence(codes.sequence);
   codes.sequence += c;
   size_t final = kFinals.find(c);
   if (final == std::string_view::npos) return;
+  bound_sequence(codes.sequence);
   int position = static_cast<int>(final) + 1;
   screen_code(s, position);
   if (position != kKeepCollecting) {
@@ -242,6 +250,7 @@ void show_received(SessionState& s, const std::string& block) {
     }
   }
   draw_run(block.size());
+  bound_sequence(s.screen_codes.sequence);
 }
 
 void flush_printout(SessionState& s) {

@@ -171,7 +171,7 @@ TEST_F(StartupTest, WithoutAKeyTheReminderFollowsAfter2000Ticks) {
 TEST_F(StartupTest, AKeyEndsTheWaitAtOnce) {
   keys.at_tick(50).type("q");
   start();
-  EXPECT_NEAR(clock.ticks(), 51, 1);
+  EXPECT_NEAR(clock.ticks(), 50, 0.01);  // the wait ends with the key, not with its tick
   EXPECT_EQ(com1.sent(), "");
 }
 

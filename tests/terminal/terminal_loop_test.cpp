@@ -138,7 +138,15 @@ TEST_F(TerminalLoopTest, AnEndlessSequenceIsSwallowedInBoundedMemory) {
   EXPECT_TRUE(s.screen_codes.collecting);
   EXPECT_LE(s.screen_codes.sequence.size(), kMaxSequence);
   EXPECT_EQ(s.screen_codes.sequence[0], '\x1b');
+  EXPECT_EQ(s.screen_codes.sequence.substr(1), std::string(kMaxSequence - 1, 'q'));
   EXPECT_EQ(row(2), "");
+  // A final character sees the escape character and the latest ones,
+  // wherever the block boundaries and the length limit fell.
+  receive(std::string(333, 'q') + "[05;10");
+  EXPECT_EQ(s.screen_codes.sequence, "\x1b" + std::string(kMaxSequence - 7, 'q') + "[05;10");
+  receive("fZ");
+  EXPECT_FALSE(s.screen_codes.collecting);
+  EXPECT_EQ(row(2), "Z");
 }
 
 TEST_F(TerminalLoopTest, DelIsNotShownButReachesCaptureAndPrintout) {

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -129,6 +130,23 @@ TEST_F(PresenterOnPty, AfterAStopTheModesComeBackAndEverythingIsRedrawn) {
   EXPECT_TRUE(presenter_->pending(dev.screen));
   presenter_->draw_now(dev.screen);
   EXPECT_NE(output().find("kept"), std::string::npos) << "unchanged cells are drawn again";
+}
+
+TEST_F(PresenterOnPty, BellsBetweenTwoFramesRingOnceWithTheFrame) {
+  presenter_->draw_now(dev.screen);
+  output();
+  for (int i = 0; i < 50; ++i) presenter_->bell();
+  EXPECT_EQ(output(), "") << "nothing goes out before the frame";
+  EXPECT_TRUE(presenter_->pending(dev.screen));
+  screen_put(dev, "text");
+  presenter_->draw_now(dev.screen);
+  std::string frame = output();
+  EXPECT_EQ(std::count(frame.begin(), frame.end(), '\a'), 1) << frame;
+  EXPECT_NE(frame.find("text"), std::string::npos);
+  presenter_->bell();  // with nothing else to draw, the bell alone
+  EXPECT_EQ(presenter_->update(dev.screen, kStart + 10 * Presenter::kFrameUs), -1);
+  EXPECT_EQ(output(), "\a");
+  EXPECT_FALSE(presenter_->pending(dev.screen));
 }
 
 TEST(Presenter, RefusesATerminalThatCannotPlaceTheCursor) {
