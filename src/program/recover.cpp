@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "core/channels.h"
@@ -143,7 +144,8 @@ Next disk_full(SessionState& s, const DeviceError& e) {
   screen_put_line(s.dev, "");
   screen_put_line(s.dev, "===DISK IS FULL===");
   if (e.place == place::kDefaultsWrite) return go(Step::DefaultsInMemory);
-  if (e.place == place::kKeyFile && !s.startup.terminal_started) return go(Step::StartupStep9);
+  if (e.place == place::kKeyFile && std::exchange(s.startup.loading_keys, false))
+    return go(Step::StartupStep9);
   return go(s.transfer.capture_active ? Step::ReceiveCommand : Step::EndOfDump);
 }
 

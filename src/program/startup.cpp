@@ -210,7 +210,9 @@ Next startup_step5(SessionState& s) {
 }
 
 Next startup_step8(SessionState& s) {
+  s.startup.loading_keys = true;
   load_function_keys(s);
+  s.startup.loading_keys = false;
   return startup_step9(s);
 }
 

@@ -57,7 +57,7 @@ const RuleCase kRuleCases[] = {
     {64, place::kPrintoutOn, 11, Step::EndOfFlush, false, true},
     {61, place::kPrintout, 11, Step::EndOfFlush, false, true},
     {61, place::kDefaultsWrite, 16, Step::DefaultsInMemory},
-    {61, place::kKeyFile, 16, Step::StartupStep9},
+    {61, place::kKeyFile, 16, Step::EndOfDump},  // not in start-up: as any full disk
     {62, place::kViewRead, 22, Step::NextViewRow},
     {62, place::kLoopReceive, 23, Step::Exit},
     {54, place::kSpecOpen, 19, Step::SpecPrompt},

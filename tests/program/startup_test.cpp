@@ -356,14 +356,34 @@ TEST_F(StartupTest, AFullDiskAtTheFirstStartStillStartsWholeFromMemory) {
   EXPECT_EQ(sound.beeps(), 2);  // the defaults, then the keys
 }
 
-TEST_F(StartupTest, AFailureNothingRecoversFromNamesTheFileAndWhy) {
-  std::filesystem::create_directory(disk.dir() + "/quorvin.key");
+// After the drive trouble of a write-protected disk the terminal runs step 8
+// again: a disk found full then still goes on from memory.
+TEST_F(StartupTest, AFullDiskWhenStepEightRunsAgainStillStartsWhole) {
   keys.type(" ");
-  Next next = start();
-  EXPECT_EQ(next.step, Step::Exit);
-  EXPECT_EQ(next.status, 1);
-  EXPECT_EQ(s.exit_report.substr(0, 44), " Sorry, NON-RECOVERABLE ERROR  53 at line 50");
-  EXPECT_NE(s.exit_report.find("quorvin.key: Is a directory"), std::string::npos) << s.exit_report;
+  start();
+  ASSERT_TRUE(s.startup.terminal_started);
+  std::filesystem::remove(disk.dir() + "/quorvin.key");
+  screen_clear(dev);
+  disk.fail_next_write(61);
+  Next next = settle(go(Step::StartupStep8));
+  EXPECT_EQ(next.step, Step::Idle);
+  EXPECT_EQ(row(1).substr(0, 14), "===Proceed ...");
+  EXPECT_TRUE(line_is_open(dev));
+  EXPECT_FALSE(disk.exists("quorvin.key"));
+}
+
+TEST_F(StartupTest, AFailureNothingRecoversFromNamesTheFileAndWhy) {
+  for (const char* name : {"quorvin.def", "quorvin.key"}) {
+    test::ProgramRig run;
+    std::filesystem::create_directory(run.disk.dir() + "/" + name);
+    run.keys.type(" ");
+    Next next = run.start();
+    EXPECT_EQ(next.step, Step::Exit) << name;
+    EXPECT_EQ(next.status, 1) << name;
+    EXPECT_EQ(run.s.exit_report.rfind(" Sorry, NON-RECOVERABLE ERROR  53 at line", 0), 0u) << name;
+    EXPECT_NE(run.s.exit_report.find(std::string(name) + ": Is a directory"), std::string::npos)
+        << run.s.exit_report;
+  }
 }
 
 }  // namespace
