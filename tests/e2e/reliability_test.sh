@@ -3,7 +3,8 @@
 # (rebuilt, the old one kept), a port another program holds (status 2, files
 # untouched), a serial device that vanishes and comes back (Alt-P opens it
 # again), a print port that names no printer, and a full disk at the first
-# start (on a small tmpfs, when run as root).
+# start (on a small tmpfs, when run as root); a directory where the key file
+# belongs ends with a line that names it.
 set -u
 . "$(dirname "$0")/lib.sh"
 e2e_init "$1"
@@ -93,6 +94,17 @@ cmp -s "$QV_WORK/quorvin.def" "$QV_WORK/before.def" || e2e_fail "the defaults fi
 kill "$holder" 2>/dev/null
 wait "$holder" 2>/dev/null
 
+# ---- A directory where the key file belongs -----------------------------------
+odd="$QV_WORK/odd"
+mkdir -p "$odd/quorvin.key"
+start_in "$odd" --com1 "$QV_WORK/com1" "2>$odd/err"
+e2e_wait_for "Hit any key to continue ..." || e2e_fail "no key wait"
+e2e_keys Space
+e2e_wait_file "$odd/status" "1" 50 || e2e_fail "the failure did not end with status 1"
+grep -qxF "quorvin: Sorry, NON-RECOVERABLE ERROR  53 at line 500 (./quorvin.key: Is a directory)" \
+  "$odd/err" || e2e_fail "the failure line does not name the file: $(cat "$odd/err")"
+tmux -L "$QV_SOCK" kill-server 2>/dev/null
+
 # ---- A full disk at the first start -------------------------------------------
 if [ "$(id -u)" -ne 0 ]; then
   echo "reliability: full disk at the first start skipped (mounting a small tmpfs needs root)"
@@ -117,4 +129,4 @@ else
     echo "reliability: full disk at the first start skipped (tmpfs cannot be mounted here)"
   fi
 fi
-echo "reliability: damaged defaults kept, vanished port reopened, bad print port, busy port, full disk"
+echo "reliability: damaged defaults kept, vanished port reopened, bad print port, busy port, a directory for a file, full disk"
