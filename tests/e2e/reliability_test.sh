@@ -4,7 +4,7 @@
 # untouched), a serial device that vanishes and comes back (Alt-P opens it
 # again), a print port that names no printer, and a full disk at the first
 # start (on a small tmpfs, when run as root); a directory where the key file
-# belongs ends with a line that names it.
+# belongs ends with a line that names it; a stop by SIGSTOP, then SIGCONT.
 set -u
 . "$(dirname "$0")/lib.sh"
 e2e_init "$1"
@@ -74,6 +74,22 @@ e2e_wait_for "<<TIMEOUT>><<PRINTOUT OFF>>" 50 || e2e_fail "the bad print port di
 e2e_keys -l "still here"
 e2e_wait_file "$QV_WORK/far.out" "still here" 50 || e2e_fail "the session did not go on"
 [ ! -e "$QV_WORK/status" ] || e2e_fail "the program ended on a bad print port"
+
+# ---- Stopped by SIGSTOP, the shell's modes set meanwhile, then SIGCONT ---------
+pane_tty=$(tmux -L "$QV_SOCK" display-message -p -t qv '#{pane_tty}')
+prog=$(pgrep -P "$(tmux -L "$QV_SOCK" display-message -p -t qv '#{pane_pid}')" | head -1)
+[ -n "$prog" ] || e2e_fail "no program process in the pane"
+kill -STOP "$prog"
+stty -F "$pane_tty" sane
+printf '\033[2J\033[H' > "$pane_tty"  # what the shell drew over the screen
+e2e_poll 50 sh -c "! tmux -L '$QV_SOCK' capture-pane -p -t qv | grep -qF '===Proceed'" ||
+  e2e_fail "the screen was not wiped while stopped"
+kill -CONT "$prog"
+e2e_wait_for "===Proceed" 50 || e2e_fail "the screen was not redrawn after SIGCONT"
+e2e_poll 50 sh -c "stty -F '$pane_tty' -a | grep -q -- '-icanon' && stty -F '$pane_tty' -a | grep -q -- '-echo '" ||
+  e2e_fail "the terminal stayed in line mode after SIGCONT"
+e2e_keys -l "after the stop"
+e2e_wait_file "$QV_WORK/far.out" "after the stop" 50 || e2e_fail "keys did not reach the line after SIGCONT"
 tmux -L "$QV_SOCK" kill-server 2>/dev/null
 
 # ---- A port another program holds ---------------------------------------------
@@ -129,4 +145,4 @@ else
     echo "reliability: full disk at the first start skipped (tmpfs cannot be mounted here)"
   fi
 fi
-echo "reliability: damaged defaults kept, vanished port reopened, bad print port, busy port, a directory for a file, full disk"
+echo "reliability: damaged defaults kept, vanished port reopened, bad print port, SIGSTOP and SIGCONT, busy port, a directory for a file, full disk"
