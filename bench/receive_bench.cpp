@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <string_view>
 
 #include "support/program_rig.h"
 
@@ -82,6 +83,24 @@ void BM_ReceiveIbm3101(benchmark::State& state) {
   receive_text(state, received_text(10 << 20), true);
 }
 BENCHMARK(BM_ReceiveIbm3101)->Unit(benchmark::kMillisecond);
+// An escape character and then text that never ends the sequence: each byte
+// is collected at the length limit, which must cost no more than text.
+void BM_ReceiveUnfinishedEscape(benchmark::State& state) {
+  test::ProgramRig rig;
+  rig.start_terminal();
+  std::string text = received_text(10 << 20);
+  for (char& c : text)
+    if (std::string_view("fmJ\x0e]|[\b\x7f").find(c) != std::string_view::npos) c = 'x';
+  text[0] = '\x1b';
+  for (auto _ : state) {
+    rig.com1.deliver(text);
+    Next next = rig.settle(go(Step::LoopTop), 1 << 30);
+    if (next.step != Step::Idle || !rig.s.screen_codes.collecting)
+      state.SkipWithError("the sequence ended or the loop stopped early");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReceiveUnfinishedEscape)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace qv

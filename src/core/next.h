@@ -26,7 +26,9 @@ enum class Step {
   StartupStep4,
   StartupStep5,
   StartupStep8,
-  DefaultsRebuild,  // rebuild the defaults file, then on to the key wait
+  StartupStep9,      // the serial line, then the hand-over (a full disk skipped the keys)
+  DefaultsRebuild,   // rebuild the defaults file, then on to the key wait
+  DefaultsInMemory,  // the built-in defaults without their file, then the key wait
 
   // Continuations of the recovery inside other steps. The part that owns one
   // catches around the step and carries on there; reaching the driver with
@@ -69,6 +71,7 @@ struct Detour {
 struct UnhandledFailure {
   int number;
   int place;
+  std::string detail = {};
 };
 
 }  // namespace qv

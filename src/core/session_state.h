@@ -130,6 +130,8 @@ struct EditorState {
 struct StartupState {
   bool defaults_reinitialised = false;
   bool line_open_after_reinit = false;
+  bool terminal_started = false;  // start-up has handed over to the terminal once
+  bool loading_keys = false;      // start-up step 8 is loading the function keys
 };
 
 // The one record of working state, shared by every part of the program.

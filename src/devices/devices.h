@@ -62,8 +62,8 @@ class PlaceScope {
   int saved_;
 };
 
-// Throws DeviceError{number, dev.place}.
-[[noreturn]] void raise_failure(const Devices& dev, int number);
+// Throws DeviceError{number, dev.place, detail}.
+[[noreturn]] void raise_failure(const Devices& dev, int number, std::string detail = {});
 
 // ---- Screen ---------------------------------------------------------------
 void screen_put(Devices& dev, std::string_view text);
@@ -97,6 +97,9 @@ int wait_key(Devices& dev);
 // Waits for one key and gives it whole, as poll_key does; a scan code an
 // earlier wait_key still owes is dropped, so it cannot pass for a typed key.
 std::string wait_for_key(Devices& dev);
+// Waits for one key for at most this many clock ticks and gives it whole, or
+// "" when none came; the wait ends the moment the key arrives.
+std::string wait_key_for(Devices& dev, double ticks);
 // "? ", a typed line with the screen's editing, "?Redo from start" on a comma
 // outside quotes, then a new row.
 std::string read_line_input(Devices& dev);
@@ -138,6 +141,13 @@ std::string record_get(Devices& dev, int channel, int64_t n);
 void record_put(Devices& dev, int channel, int64_t n, std::string_view bytes);
 void file_delete(Devices& dev, std::string_view name);
 void file_rename(Devices& dev, std::string_view from, std::string_view to);
+bool file_exists(Devices& dev, std::string_view name);
+// The file written whole with these bytes, or left as it was: what a user
+// keeps (the defaults, the function keys) is never found half written.
+void file_save(Devices& dev, std::string_view name, std::string_view bytes);
+// Moves the file aside (the host name with ".old" added, replacing an older
+// copy) before the program rebuilds it, so a rebuild never destroys it.
+void file_keep_old(Devices& dev, std::string_view name);
 void file_list(Devices& dev, std::string_view pattern);
 int64_t disk_free(Devices& dev, int drive);
 void printer_width(Devices& dev, std::string_view device, int width);

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "devices/clock.h"
 #include "devices/control_chars.h"
 #include "devices/devices.h"
 #include "devices/keyboard_backend.h"
@@ -80,6 +81,17 @@ std::string wait_for_key(Devices& dev) {
     std::string key = dev.keyboard->take_key();
     if (!key.empty()) return key;
     dev.clock->wait(-1, true);
+  }
+}
+
+std::string wait_key_for(Devices& dev, double ticks) {
+  dev.keys.pending_scan = -1;
+  int64_t deadline = dev.clock->now_us() + ticks_to_us(ticks);
+  for (;;) {
+    end_if_hung_up(dev);
+    std::string key = dev.keyboard->take_key();
+    if (!key.empty() || dev.clock->now_us() >= deadline) return key;
+    dev.clock->wait(deadline, true);
   }
 }
 

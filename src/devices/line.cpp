@@ -40,13 +40,19 @@ void raise_pending(Devices& dev) {
 // background fill during waits still fills it to the brim.
 constexpr size_t kRefillBelow = kReceiveBufferSize / 2;
 
-// What the program's line calls do before they look at the buffer.
+// What the program's line calls do before they look at the buffer. A failure
+// waits behind the bytes that came before it: a device that went away is
+// reported after everything it sent has been shown, not in the middle of it.
 void refresh(Devices& dev) {
-  raise_pending(dev);
-  if (ring(dev).count > kRefillBelow) return;
+  if (ring(dev).count == 0) raise_pending(dev);
+  if (ring(dev).count > kRefillBelow || dev.line.pending_failure != 0) return;
   try {
     top_up(dev);
   } catch (const DeviceFailure& f) {
+    if (ring(dev).count > 0) {
+      dev.line.pending_failure = f.number;
+      return;
+    }
     raise_failure(dev, f.number);
   }
 }

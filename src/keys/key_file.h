@@ -24,14 +24,14 @@ bool key_record_damaged(std::string_view record);
 // Record 1: the marker, blanks, and two blanks for the length.
 std::string key_header_record();
 
-// Opens the key file on channel 2 (a missing file is created) and empties it
-// when record 1 lacks the marker; the table is left as it is.
+// Opens the key file on channel 2 (a missing file is created) and rebuilds
+// it when record 1 lacks the marker; the table is left as it is.
 void open_key_file(SessionState& s);
 
-// Fills the table from the key file, creating or emptying the file first
+// A new key file: the header and 40 empty keys.
+std::string empty_key_file();
+// Fills the table from the key file, creating or rebuilding the file first
 // when it does not begin with the marker.
 void load_function_keys(SessionState& s);
-// Writes the header and 40 empty keys to the key file open on channel 2.
-void init_key_file(SessionState& s);
 
 }  // namespace qv

@@ -27,7 +27,9 @@ Next dispatch(SessionState& s, const Next& next) {
     case Step::StartupStep4: return startup_step4(s);
     case Step::StartupStep5: return startup_step5(s);
     case Step::StartupStep8: return startup_step8(s);
+    case Step::StartupStep9: return startup_step9(s);
     case Step::DefaultsRebuild: return startup_rebuild_defaults(s);
+    case Step::DefaultsInMemory: return startup_defaults_in_memory(s);
     case Step::ReceiveCommand: return receive_command(s);
     case Step::EndOfDump: return end_of_dump(s);
     case Step::ExitProgram: return exit_program(s);
@@ -49,8 +51,8 @@ Next dispatch(SessionState& s, const Next& next) {
   return go(Step::LoopTop);  // not reached: every step is listed, and -Wswitch says when one is not
 }
 
-Next unhandled(SessionState& s, int number, int place) {
-  s.exit_report = fatal_report_text(DeviceError{number, place});
+Next unhandled(SessionState& s, const UnhandledFailure& f) {
+  s.exit_report = exit_report_text(DeviceError{f.number, f.place, f.detail});
   return Next{Step::Exit, {}, 1};
 }
 
@@ -61,14 +63,14 @@ Next attempt(SessionState& s, const Next& next) {
     try {
       return recover(s, e);
     } catch (const UnhandledFailure& f) {
-      return unhandled(s, f.number, f.place);
+      return unhandled(s, f);
     } catch (const Detour& d) {
       return d.next;
     }
   } catch (const Detour& d) {
     return d.next;
   } catch (const UnhandledFailure& f) {
-    return unhandled(s, f.number, f.place);
+    return unhandled(s, f);
   }
 }
 

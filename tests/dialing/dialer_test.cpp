@@ -199,13 +199,15 @@ TEST_F(Dialing, OtherLineFailuresLeaveTheDirectory) {
   EXPECT_EQ(disk.get("CAP.TXT"), "more\x1a");
 }
 
-TEST_F(Dialing, AnEntryOnAPortThatIsNotThereEndsTheProgram) {
+// Once the terminal runs, a port that is not there leaves the line closed
+// and the session going, the directory left.
+TEST_F(Dialing, AnEntryOnAPortThatIsNotThereLeavesTheLineClosed) {
   s.work.comm_port = "COM2:";
   Next next = session({"5\r"});
-  EXPECT_EQ(next.step, Step::Exit);
-  ASSERT_EQ(shots.size(), 2u) << "the farewell's pause is the last wait";
-  EXPECT_NE(shots[1].find("*** This program requires that you have a serial port."),
-            std::string::npos);
+  EXPECT_EQ(next.step, Step::Idle);
+  EXPECT_NE(screen().find("<<LINE NOT OPEN>>"), std::string::npos);
+  EXPECT_FALSE(line_is_open(dev));
+  EXPECT_FALSE(s.dialing.directory_open);
 }
 
 // ---- Manual dialing --------------------------------------------------------------

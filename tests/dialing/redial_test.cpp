@@ -101,9 +101,16 @@ TEST_F(Redial, BusyThenConnectedWithTheAlarmUntilAKey) {
   EXPECT_NEAR(low[1] - low[0], 8, 0.01);
   EXPECT_LE(low.back(), clock.ticks()) << "the alarm ends with the key";
   EXPECT_NEAR(clock.ticks() - low.back(), 8, 8.01);
-  char started[16];
-  std::snprintf(started, sizeof started, "12:00:%02d", static_cast<int>(low[0] / kTicksPerSecond));
-  EXPECT_EQ(s.dialing.call_start, started) << "the call starts when the connect prompt is seen";
+  // The call starts when the connect prompt is seen, within a tick before
+  // the alarm's first tone (which may fall in the next second).
+  auto time_at = [](double tick) {
+    char text[16];
+    std::snprintf(text, sizeof text, "12:00:%02d", static_cast<int>(tick / kTicksPerSecond));
+    return std::string(text);
+  };
+  EXPECT_TRUE(s.dialing.call_start == time_at(low[0]) ||
+              s.dialing.call_start == time_at(low[0] - 1))
+      << s.dialing.call_start << " for a first tone at tick " << low[0];
   EXPECT_EQ(keys.pending(), 0u) << "the key that ends the alarm is taken";
 }
 

@@ -346,7 +346,7 @@ TEST_F(DefaultsEditor, ACaptureGoesOnAfterTheFileIsWritten) {
 // A full disk while the file is written is the recovery's: the user is told
 // and the terminal goes on.
 TEST_F(DefaultsEditor, AFailedSaveGoesToTheRecovery) {
-  disk.fail_next_open(fail::kDiskFull);
+  disk.fail_next_write(fail::kDiskFull);
   Next next = edit({kEscapeReply, "y", "y"});
   EXPECT_EQ(next.step, Step::Idle);
   EXPECT_NE(screen().find("===DISK IS FULL==="), std::string::npos);

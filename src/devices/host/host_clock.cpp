@@ -27,6 +27,10 @@ HostClock::HostClock() {
   sigset_t mask;
   sigemptyset(&mask);
   sigaddset(&mask, SIGWINCH);
+  // Blocking SIGCONT does not keep the program stopped; it only lets the wait
+  // see that it ran again, when a stop it could not catch may have left the
+  // terminal in the shell's modes.
+  sigaddset(&mask, SIGCONT);
   sigprocmask(SIG_BLOCK, &mask, nullptr);
   signal_fd_ = UniqueFd(signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC));
 }
@@ -56,9 +60,10 @@ int HostClock::poll_timeout_ms(int64_t deadline_us, int64_t now) const {
 
 void HostClock::drain_signals() {
   signalfd_siginfo info;
-  bool resized = false;
+  bool resized = false, continued = false;
   while (read(signal_fd_.fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-    resized = true;
+    (info.ssi_signo == SIGCONT ? continued : resized) = true;
+  if (continued && hooks_.continued) hooks_.continued();
   if (resized && hooks_.resized) hooks_.resized();
 }
 

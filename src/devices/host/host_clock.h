@@ -29,6 +29,7 @@ class HostClock : public Clock {
     std::function<void()> line_service;                  // the line's turn after a wait
     std::function<int64_t(int64_t now)> present;         // coalesced redraw; next frame or -1
     std::function<void()> resized;                       // the terminal changed size
+    std::function<void()> continued;                     // the program runs again after a stop
   };
 
   HostClock();

@@ -139,6 +139,7 @@ void HostDevices::wire_event_loop() {
   hooks.line_service = [this] { line_service(dev_); };
   hooks.present = [this](int64_t now) { return presenter_->update(dev_.screen, now); };
   hooks.resized = [this] { presenter_->resized(); };
+  hooks.continued = [this] { presenter_->continued(); };
   clock_->set_hooks(std::move(hooks));
 }
 

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "devices/ascii.h"
+#include "devices/host/termios_port.h"
 
 namespace qv {
 
@@ -23,15 +26,13 @@ std::string parent_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A serial target must be a device (or pty) we can open for reading and writing.
+// A serial target must open as the line will open it: a device or pty, ours
+// to read and write, and held by no other program. Finding out only when the
+// line opens would take it for bad stored parameters.
 std::string check_port(const std::string& name, const std::string& target) {
   if (target == "modem" || target == "none") return "";
-  int fd = ::open(target.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return name + ": cannot open " + target;
-  struct stat st {};
-  bool tty = fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isatty(fd);
-  ::close(fd);
-  return tty ? "" : name + ": " + target + " is not a serial device or pty";
+  std::string problem = serial_device_problem(target);
+  return problem.empty() ? "" : name + ": " + problem;
 }
 
 std::string check_drive(const std::string& arg, HostOptions& options) {
@@ -48,7 +49,15 @@ std::string check_printer(const std::string& target) {
   if (target[0] == '|') return "";
   if (is_directory(target)) return "--printer: " + target + " is a directory";
   std::string dir = parent_of(target);
-  if (access(dir.c_str(), W_OK) != 0) return "--printer: cannot write in " + dir;
+  if (access(target.c_str(), F_OK) != 0) {
+    if (access(dir.c_str(), W_OK) != 0) return "--printer: cannot write in " + dir;
+    return "";
+  }
+  // An existing file must itself take appending: the directory saying yes is
+  // not enough for a file the user may not write.
+  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "--printer: cannot write to " + target + " (" + std::strerror(errno) + ")";
+  ::close(fd);
   return "";
 }
 

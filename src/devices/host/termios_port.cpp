@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "devices/device_error.h"
@@ -114,6 +115,23 @@ int line_error_failure(const LineErrorCounts& before, const LineErrorCounts& aft
   bool noise = after.frame != before.frame || after.overrun != before.overrun ||
                (check_parity && after.parity != before.parity);
   return noise ? fail::kDeviceIo : 0;
+}
+
+std::string serial_device_problem(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return "cannot open " + path + " (" + std::strerror(errno) + ")";
+  termios t{};
+  std::string problem;
+  if (tcgetattr(fd, &t) != 0) {
+    problem = path + " is not a serial device or pty";
+  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    problem = path + " is in use by another program";
+  }
+  ::close(fd);  // the lock goes with it
+  return problem;
 }
 
 // ---- The port ------------------------------------------------------------------

@@ -20,6 +20,10 @@ struct LineErrorCounts {
   int buf_overrun = 0;  // the kernel's buffer
 };
 
+// Why the device cannot serve as a port, tried the way a port opens it (the
+// same exclusive lock included), or empty when it can.
+std::string serial_device_problem(const std::string& path);
+
 // A serial device or pty behind a port. The descriptor never blocks: output
 // is queued here and handed to the kernel as it takes it, input is read as
 // it comes. A device that goes away (unplugged, hung up, the other end of a
