@@ -100,6 +100,7 @@ struct TransferState {
   int text_col = 1;
   bool text_moved = false;  // a command wrote meanwhile: go on below it
   std::string pace_key;     // the last key a paced wait read
+  std::string pace_rest;    // a paced block's lines still to send after a command
 };
 
 // The directory's page and header texts, and the call last dialled.

@@ -14,9 +14,19 @@ constexpr int kLowestTone = 37;
 constexpr double kLongestTone = 65535;  // ticks
 constexpr size_t kLongestText = 32767;
 
-// Holds the caller until the tone or tune now sounding has ended.
+// Holds the caller until the tone or tune now sounding has ended. A hang-up
+// ends the hold as it ends a wait for a key: a pause of an hour between the
+// lines of a paced transmission must not keep the program from its exit.
 void wait_for_silence(Devices& dev) {
-  while (dev.clock->now_us() < dev.tone.tone_end_us) dev.clock->wait(dev.tone.tone_end_us, false);
+  for (;;) {
+    int64_t now = dev.clock->now_us();
+    if (now >= dev.tone.tone_end_us) return;
+    if (!dev.tone.leaving && devices_hung_up(dev) != 0) {
+      dev.tone.tone_end_us = now;
+      throw TerminalGone{};
+    }
+    dev.clock->wait(dev.tone.tone_end_us, false);
+  }
 }
 
 // A tune follows whatever sounds before it. In the foreground the caller is

@@ -83,6 +83,7 @@ bool leaving(Step step) { return step == Step::ExitProgram || step == Step::Exit
 // through its exit, which closes the files and the line.
 Next run_step(SessionState& s, const Next& next) {
   if (devices_hung_up(s.dev) != 0 && !leaving(next.step)) return go(Step::ExitProgram);
+  s.dev.tone.leaving = leaving(next.step);
   try {
     return attempt(s, next);
   } catch (const TerminalGone&) {

@@ -197,6 +197,7 @@ Next ascii_transmit(SessionState& s) {
   }
   t.bytes_per_minute = numeric_value(s.line.baud) * 6;
   t.block_number = 0;
+  t.pace_rest.clear();
   t.xoff_hold = false;
   t.command_pending = false;
   t.text_moved = false;
@@ -210,11 +211,16 @@ Next continue_transmission(SessionState& s) {
   // After a command the text goes on below what the command wrote.
   if (t.text_moved) save_text_place(s);
   t.text_moved = false;
-  ++t.block_number;
-  if (t.block_number * kBlock >= t.file_size) return last_block(s);
-  screen_locate(s.dev, 25, kFigureColumn);
-  screen_put(s.dev, progress_figure(s));
-  std::string block = record_get(s.dev, kTransmitChannel, t.block_number);
+  std::string block;
+  if (!t.pace_rest.empty()) {
+    block = t.pace_rest;
+  } else {
+    ++t.block_number;
+    if (t.block_number * kBlock >= t.file_size) return last_block(s);
+    screen_locate(s.dev, 25, kFigureColumn);
+    screen_put(s.dev, progress_figure(s));
+    block = record_get(s.dev, kTransmitChannel, t.block_number);
+  }
   back_to_text(s);
   if (t.transmit_mode == TransmitMode::Paced) {
     paced_send(s, block);
@@ -242,10 +248,15 @@ std::string progress_figure(SessionState& s) {
   return picture(rest / t.bytes_per_minute, 3, 1);
 }
 
+// The lines of the block after one that a command key interrupted wait in
+// pace_rest and go out first when the transmission comes back, so a
+// command given meanwhile costs the remote none of the file.
 void paced_send(SessionState& s, const std::string& block) {
   TransferState& t = s.transfer;
+  t.pace_rest.clear();
   std::string line;
-  for (char c : block) {
+  for (size_t i = 0; i < block.size(); ++i) {
+    char c = block[i];
     if (c == kLineFeed) continue;
     if (c != kReturn) {
       line += c;
@@ -257,7 +268,10 @@ void paced_send(SessionState& s, const std::string& block) {
     line.clear();
     t.pace_key.clear();
     pace_wait(s);
-    if (t.command_pending) return;
+    if (t.command_pending) {
+      t.pace_rest = block.substr(i + 1);
+      return;
+    }
   }
   send(s, line);
   show_text(s, line);

@@ -25,7 +25,8 @@ Next end_of_transmission(SessionState& s);
 Next terminate_transmission(SessionState& s);
 
 // One full block of a paced transmission, a line at a time; comes back
-// early with command_pending when a key asked for a command.
+// early with command_pending when a key asked for a command, the lines not
+// yet sent kept in pace_rest for the transmission's next turn.
 void paced_send(SessionState& s, const std::string& block);
 // The wait after a paced line: the transmitter drained, then the pause or
 // the remote's prompt. `from_drain` starts at the drain, past the check for

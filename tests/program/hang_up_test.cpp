@@ -50,10 +50,10 @@ TEST(HangUp, TheProgramEndsWithTheStatusOfTheHangUp) {
   }
 }
 
-// Every wait for a key, when the terminal goes while the program sits in it:
-// the wait ends at once and the program leaves through its exit, not when the
-// wait would have run out (the key wait of start-up after 2000 ticks) nor
-// never (the others).
+// Every wait for a key, and a long pause, when the terminal goes while the
+// program sits in it: the wait ends at once and the program leaves through
+// its exit, not when the wait would have run out (the key wait of start-up
+// after 2000 ticks, the pause after 18000) nor never (the others).
 struct WaitCase {
   const char* wait;
   // Scripts what brings the program there; returns where it goes on from.
@@ -97,6 +97,14 @@ const WaitCase kWaits[] = {
        return go(Step::LoopTop);
      },
      "Choose:"},
+    {"the pause after a paced line",
+     [](test::ProgramRig& run) {
+       run.start_terminal();
+       run.disk.put("P.TXT", "one\r\ntwo\r\n");
+       run.keys.extended(20).type("p.txt=p1000\r");  // 18000 ticks after each line
+       return go(Step::LoopTop);
+     },
+     "Transmitting B:P.TXT=P1000"},
 };
 
 TEST(HangUp, EndsEveryWaitForAKeyThroughTheExit) {

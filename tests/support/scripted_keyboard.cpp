@@ -6,6 +6,7 @@ namespace qv::test {
 
 ScriptedKeyboard::ScriptedKeyboard(VirtualClock& clock) : clock_(clock) {
   clock_.add_source([this] { return next_due_us(); });
+  clock_.add_source([this] { return hang_up_due_us(); }, VirtualClock::SourceKind::EndRequest);
 }
 
 std::string ScriptedKeyboard::take_key() {
@@ -22,9 +23,13 @@ int ScriptedKeyboard::hang_up_status() const {
 
 // A hang-up that has come is no event to wait for any more: a wait for input
 // after it, with nothing else to come, stalls the clock instead of spinning.
+int64_t ScriptedKeyboard::hang_up_due_us() const {
+  return hang_up_scripted() && clock_.now_us() < hang_up_us_ ? hang_up_us_ : -1;
+}
+
 int64_t ScriptedKeyboard::next_due_us() const {
   int64_t key = queue_.empty() ? -1 : queue_.front().due_us;
-  int64_t hang_up = hang_up_scripted() && clock_.now_us() < hang_up_us_ ? hang_up_us_ : -1;
+  int64_t hang_up = hang_up_due_us();
   if (key < 0) return hang_up;
   return hang_up < 0 ? key : std::min(key, hang_up);
 }

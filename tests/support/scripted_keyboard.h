@@ -52,6 +52,8 @@ class ScriptedKeyboard : public KeyboardBackend {
   bool hang_up_scripted() const { return hang_up_us_ >= 0; }
   // Time the next key or the hang-up is due (-1 when none is still to come).
   int64_t next_due_us() const;
+  // The hang-up still to come, which ends any wait, not only one for keys.
+  int64_t hang_up_due_us() const;
 
  private:
   struct Scripted {

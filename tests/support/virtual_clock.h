@@ -23,8 +23,9 @@ class VirtualClock : public Clock {
  public:
   // A source answers the time of its next event, or -1 when it has none.
   using EventSource = std::function<int64_t()>;
-  // Keys end any wait for input; line bytes only the terminal loop's idle.
-  enum class SourceKind { Keys, Line };
+  // Keys end any wait for input; line bytes only the terminal loop's idle;
+  // a request to end (a hang-up) ends every wait, as on the host.
+  enum class SourceKind { Keys, Line, EndRequest };
 
   int64_t now_us() override { return now_; }
   std::tm local_now() override;
@@ -46,7 +47,7 @@ class VirtualClock : public Clock {
     EventSource next;
     SourceKind kind;
   };
-  int64_t next_event(bool with_line) const;
+  int64_t next_event(bool with_keys, bool with_line) const;
   void wait_until(int64_t deadline_us, bool keys, bool line);
 
   int64_t now_ = 0;

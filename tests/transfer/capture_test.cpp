@@ -114,6 +114,17 @@ TEST_F(Capture, AFullDiskEndsTheCaptureAndKeepsWhatWasWritten) {
   EXPECT_NE(screen().find("after"), std::string::npos);
 }
 
+TEST_F(Capture, TheBlockThatFillsTheDiskIsStillShown) {
+  start_capture();
+  disk.fail_after_bytes(3, 61);
+  receive("lost from the file\r\n");
+  EXPECT_FALSE(s.transfer.capture_active);
+  std::string shown = screen();
+  size_t text = shown.find("lost from the file");
+  ASSERT_NE(text, std::string::npos) << shown;
+  EXPECT_LT(text, shown.find("===DISK IS FULL==="));
+}
+
 TEST_F(Capture, ReopeningTheCaptureLeavesOneEndMark) {
   start_capture();
   receive("one ");

@@ -226,6 +226,25 @@ TEST_F(Transmit, CommandsBetweenBlocks) {
   EXPECT_NE(screen().find("===TRANSMISSION OF FILE B:F.TXT TERMINATED==="), std::string::npos);
 }
 
+TEST_F(Transmit, ACommandDuringAPacedBlockLosesNoneOfTheBlock) {
+  std::string file;
+  for (int i = 0; i < 30; ++i) file += "line\r\n";  // 180 bytes: block 1 ends in "li"
+  on_line = [&](std::string_view sent) {
+    if (sent.back() == '\r') com1.deliver_at_ticks(clock.ticks() + 5, ">");
+  };
+  disk.put("P.TXT", file);
+  keys.extended(scan::kAltT).type("p.txt=p>\r").at_tick(clock.ticks() + 12).extended(scan::kAltE);
+  settle(go(Step::LoopTop));
+  EXPECT_TRUE(s.line.echo);
+  EXPECT_FALSE(s.transfer.transmit_active);
+  std::string paced;
+  for (int i = 0; i < 21; ++i) paced += "line \r";
+  paced += "li";
+  paced += "ne\r";
+  for (int i = 0; i < 8; ++i) paced += "line\r";
+  EXPECT_EQ(com1.sent(), paced);
+}
+
 TEST_F(Transmit, ASlowLineTakesABlockOnlyWhenTheLastHasGone) {
   com1.set_send_time_us(1000);  // 128 ms a block
   std::string file = text_of(300);
