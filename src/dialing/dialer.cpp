@@ -64,6 +64,8 @@ void send_dial_string(SessionState& s) {
 
 }  // namespace
 
+void show_name(SessionState& s, std::string_view name) { show_reply_text(s, name); }
+
 std::string dial_string(const SessionState& s) {
   return s.dialing.modem_command + s.dialing.last_number + "\r";
 }
@@ -77,7 +79,9 @@ Next dial_entry(SessionState& s, int entry, bool plus, bool minus) {
   std::string pacing = significant_pacing(r);
   s.line.pacing_option = pacing.empty() ? "" : "=P" + pacing;
   screen_clear(s.dev);
-  screen_put_line(s.dev, "===DIALING " + r.name);
+  screen_put(s.dev, "===DIALING ");
+  show_name(s, r.name);
+  screen_put_line(s.dev, "");
   std::string number = significant_number(r);
   if (plus) number = s.dialing.plus_prefix + number;
   if (minus) number = s.dialing.minus_prefix + number;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/next.h"
 
@@ -14,6 +15,9 @@ struct SessionState;
 Next dial_entry(SessionState& s, int entry, bool plus, bool minus);
 // Asks for a number and dials it with the default line settings.
 void manual_dial(SessionState& s);
+// An entry's name on the dialing and redialing screens, its control codes
+// shown as letters rather than acted on.
+void show_name(SessionState& s, std::string_view name);
 // The modem dialing command, the last number and a carriage return.
 std::string dial_string(const SessionState& s);
 

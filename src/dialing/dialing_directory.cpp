@@ -80,9 +80,12 @@ bool in_range(double value, int first, int last) { return value >= first && valu
 void draw_headers(SessionState& s) {
   read_headers(s);
   const DialingState& d = s.dialing;
-  put_at(s, 1, 30, " Modem dialing command = " + d.modem_command);
-  put_at(s, 2, 28, "Long distance service +# = " + d.plus_prefix.substr(0, kPrefixShown));
-  put_at(s, 3, 50, "-# = " + d.minus_prefix.substr(0, kPrefixShown));
+  put_at(s, 1, 30, " Modem dialing command = ");
+  show_reply_text(s, d.modem_command);
+  put_at(s, 2, 28, "Long distance service +# = ");
+  show_reply_text(s, d.plus_prefix.substr(0, kPrefixShown));
+  put_at(s, 3, 50, "-# = ");
+  show_reply_text(s, d.minus_prefix.substr(0, kPrefixShown));
 }
 
 void draw_page(SessionState& s) {
@@ -95,7 +98,7 @@ void draw_page(SessionState& s) {
   screen_put(s.dev, kColumnHeads);
   set_normal_colours(s);
   for (int n = first_on_page(s); n <= last_on_page(s); ++n)
-    put_at(s, entry_row(s, n), 1, entry_line(n, get_record(s, entry_record(n))));
+    put_stored_at(s, entry_row(s, n), 1, entry_line(n, get_record(s, entry_record(n))));
   put_all(s, kCommandPrompts);
 }
 
@@ -269,6 +272,11 @@ void clear_question_row(SessionState& s) {
 void put_at(SessionState& s, int row, int col, std::string_view text) {
   screen_locate(s.dev, row, col);
   screen_put(s.dev, text);
+}
+
+void put_stored_at(SessionState& s, int row, int col, std::string_view text) {
+  screen_locate(s.dev, row, col);
+  show_reply_text(s, text);
 }
 
 void ask(SessionState& s, std::string_view question, int limit) {

@@ -28,6 +28,11 @@ void clear_prompt_area(SessionState& s);
 void clear_question_row(SessionState& s);
 // The text at (row, col) in the colours in force.
 void put_at(SessionState& s, int row, int col, std::string_view text);
+// A text from the file or typed by the user, at (row, col): its control
+// codes are shown as the reply editor shows them when typed, so that a
+// name holding a form feed or a carriage return cannot clear or break the
+// page it is listed on.
+void put_stored_at(SessionState& s, int row, int col, std::string_view text);
 // clear_question_row, the question, and the answer read.
 void ask(SessionState& s, std::string_view question, int limit);
 

@@ -29,7 +29,7 @@ struct EntryDialogue {
   int row;
 
   const std::string& reply() const { return s.prompt.reply; }
-  void show(int col, std::string_view text) { put_at(s, row, col, text); }
+  void show(int col, std::string_view text) { put_stored_at(s, row, col, text); }
   void ask_upper(std::string_view question, int limit) {
     ask(s, question, limit);
     upper_reply(s);
@@ -110,7 +110,8 @@ struct EntryDialogue {
   void new_strips() {
     for (;;) {
       clear_prompt_area(s);
-      put_at(s, 22, 1, "old strip/cnvt string: " + r.strips);
+      put_at(s, 22, 1, "old strip/cnvt string: ");
+      show_reply_text(s, r.strips);
       put_at(s, 23, 1, "change this (y/n)? ");
       read_reply(s, 1);
       upper_reply(s);
@@ -150,7 +151,12 @@ struct EntryDialogue {
 
   bool confirmed(const std::string& typed) {
     clear_prompt_area(s);
-    ask_upper("Is entry #" + typed + " ok (y/n)? ", 1);
+    clear_question_row(s);
+    screen_put(s.dev, "Is entry #");
+    show_reply_text(s, typed);
+    screen_put(s.dev, " ok (y/n)? ");
+    read_reply(s, 1);
+    upper_reply(s);
     if (reply().empty() || reply() == "Y") return true;
     put_at(s, 22, 1, std::string(35, ' '));
     return false;

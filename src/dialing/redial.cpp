@@ -42,7 +42,9 @@ enum class Outcome { Connected, Failed, Terminated };
 
 void attempt(SessionState& s) {
   tone(s.dev, 5000, 2);
-  screen_put_line(s.dev, "===REDIALING " + s.dialing.last_name + " at " + clock_time(s.dev));
+  screen_put(s.dev, "===REDIALING ");
+  show_name(s, s.dialing.last_name);
+  screen_put_line(s.dev, " at " + clock_time(s.dev));
   line_write(s.dev, dial_string(s));
 }
 
@@ -83,7 +85,9 @@ Next connected(SessionState& s) {
     tone(s.dev, 900, 4);
   }
   screen_put_line(s.dev, "");
-  screen_put_line(s.dev, "===CONNECTED WITH " + s.dialing.last_name);
+  screen_put(s.dev, "===CONNECTED WITH ");
+  show_name(s, s.dialing.last_name);
+  screen_put_line(s.dev, "");
   restore_status(s);
   return go(Step::LoopTop);
 }

@@ -98,7 +98,11 @@ std::optional<std::string> split_key(SessionState& s, std::string_view text) {
   // An unset function key types nothing, so it moves nothing either.
   if (text.empty()) return std::nullopt;
   to_typing_line(s, split.column, true);
-  screen_put(s.dev, text);
+  // Row 25 shows what fits before its last column, control codes as the
+  // editor shows them: a key string running past the end, or holding a
+  // carriage return, would otherwise take a new row and scroll the received
+  // text, and a form feed would clear it. The line keeps the text whole.
+  show_reply_text(s, text.substr(0, static_cast<size_t>(kLastTypingColumn + 1 - split.column)));
   split.line += text;
   if (++split.column > kLastTypingColumn) split.column = 1;
   return std::nullopt;

@@ -133,6 +133,29 @@ TEST_F(Directory, TheHeaderTextsShowCutAsTheLayoutSays) {
   EXPECT_EQ(s.dialing.plus_prefix, "10288,1234567890123456789012345") << "kept whole for dialing";
 }
 
+// Texts from the file are listed, not obeyed: a form feed, a carriage return
+// or a bell in a name or in the modem command (the C/R substitute stores a
+// carriage return there) shows as the bright letter the editor showed when
+// it was typed, and the rest of the page stays where it belongs.
+TEST_F(Directory, ControlCodesInStoredTextsShowAsLettersAndLeaveThePageWhole) {
+  fresh_file();
+  DirectoryRecord r = empty_entry();
+  r.name = left_field("Ab\x0c\r\x07Z", kNameWidth);
+  put_entry(2, r);
+  put_header(2, "ATZ\rATDT");
+  sound.sounds.clear();
+  session({"X\r"});
+  EXPECT_EQ(shot_rows(0, 1, 1), "===DIALING DIRECTORY  1 ===   Modem dialing command = ATZMATDT\n");
+  EXPECT_EQ(shot_rows(0, 4, 7),
+            "   Name                             Phone #   Comm Param  Echo Mesg Strip Pace\n"
+            " 1-------------------------  - --- --- ----    300-E-7-1    N    N    N     N\n"
+            " 2-AbLMGZ                    - --- --- ----    300-E-7-1    N    N    N     N\n"
+            " 3-------------------------  - --- --- ----    300-E-7-1    N    N    N     N\n");
+  EXPECT_EQ(shot_cell(0, 6, 6).fg, s.work.highlight) << "the form feed, in the bright colours";
+  EXPECT_EQ(shot_cell(0, 6, 9).fg, s.work.foreground);
+  EXPECT_EQ(sound.beeps(), 1) << "only the opening beep: the bell is not rung";
+}
+
 // ---- Commands ------------------------------------------------------------------
 
 TEST_F(Directory, PagingWrapsBothWaysAndThePageSurvivesTheVisit) {

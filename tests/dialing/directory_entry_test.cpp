@@ -106,6 +106,24 @@ TEST_F(EntryDialogue, AShorterNameLeavesNoRemains) {
 
 // A "no" at the end asks everything again; the answers just given are the
 // ones an empty answer keeps, and the file is written only after the "yes".
+// A control code typed into a name (Ctrl-L here) is shown in the entry's row
+// as the editor showed it, not obeyed: the page is not cleared.
+TEST_F(EntryDialogue, ATypedFormFeedInANameDoesNotClearThePage) {
+  session({"R\r", "3\r",
+           "A\x0c"
+           "B\r",
+           "\r", "\r", "\r", "\r", "\r", "\r", "\r", "X\r"});
+  ASSERT_EQ(shots.size(), 11u);
+  EXPECT_EQ(shot_rows(3, 1, 1).substr(0, 27), "===DIALING DIRECTORY  1 ===");
+  EXPECT_EQ(entry_row_at(3, 3),
+            " 3-ALB                       - --- --- ----    300-E-7-1    N    N    N     N\n");
+  EXPECT_EQ(entry(3).name, left_field("A\x0c"
+                                      "B",
+                                      kNameWidth))
+      << "stored as typed";
+  EXPECT_EQ(shot_rows(10, 7, 7), entry_row_at(3, 3)) << "and listed the same way";
+}
+
 TEST_F(EntryDialogue, NoAtTheEndAsksAgainKeepingTheAnswers) {
   session({"R\r", "1\r", "First\r", "111\r", "\r", "y\r", "\r", "\r", "\r", "n\r",  // round 1
            "\r", "\r", "\r", "\r", "n\r", "\r", "\r", "\r",                         // round 2

@@ -110,6 +110,35 @@ TEST_F(SplitScreenTest, AKeyStringCountsAsOneColumnAndItsReturnDoesNotSend) {
   EXPECT_EQ(com1.sent(), "dir\r\r");
 }
 
+// A key string is shown on row 25 only: one that runs past column 79, or
+// holds a carriage return or a form feed, neither scrolls nor clears the
+// received text, while the line keeps every character for the Enter.
+TEST_F(SplitScreenTest, AKeyStringStaysOnTheTypingLine) {
+  receive("received\r\n");
+  s.function_keys.keys[1] = "ABCDEFGHIJ";
+  s.function_keys.keys[2] = "go\r\x0c!";
+  type(std::string(74, 'x'));
+  keys.extended(scan::kF1);
+  run();
+  EXPECT_EQ(row(25), std::string(74, 'x') + "ABCDE");
+  EXPECT_EQ(cell(25, 80).ch, ' ');
+  keys.extended(scan::kF2);
+  run();
+  EXPECT_EQ(row(25), std::string(74, 'x') + "AgoML");
+  EXPECT_EQ(row(3), "received") << "nothing scrolled";
+  EXPECT_EQ(row(2), "===Split Screen Operation On");
+  EXPECT_EQ(row(24), "");
+  type("\b\b\b");  // back to column 74
+  keys.extended(scan::kF2);
+  run();
+  EXPECT_EQ(row(25), std::string(73, 'x') + "goML!");
+  EXPECT_EQ(cell(25, 77).fg, s.work.highlight) << "the carriage return, as a bright M";
+  EXPECT_EQ(row(3), "received") << "nor cleared";
+  type("\r");
+  EXPECT_EQ(com1.sent(), std::string(74, 'x') + "ABCDEFGHIJ" + "go" + "go\r\x0c!" + "\r")
+      << "each backspace took one character back";
+}
+
 TEST_F(SplitScreenTest, AfterColumn79TypingWrapsToColumnOneAndTheLineKeepsAll) {
   const std::string long_line = std::string(79, 'a') + "b";
   type(long_line);
