@@ -211,9 +211,8 @@ Next open_and_run(SessionState& s) {
     PlaceScope at(s.dev, place::kDirectoryFile);
     file_close(s.dev, kCaptureChannel);
   }
-  open_directory_file(s);
+  open_or_create_directory(s);
   if (s.dialing.page == 0) s.dialing.page = 1;
-  if (!has_marker(get_record(s, 1))) clear_entries(s, 1, kDirectoryEntries);
   Next out = go(Step::LoopTop);
   At at = At::Page;
   for (;;) {

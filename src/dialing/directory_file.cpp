@@ -144,6 +144,34 @@ void open_directory_file(SessionState& s) {
   s.dialing.directory_open = true;
 }
 
+namespace {
+
+// What clear_entries writes over the whole directory, as one piece.
+std::string fresh_directory(SessionState& s) {
+  DialingState& d = s.dialing;
+  if (d.modem_command.empty()) d.modem_command = kDefaultModemCommand;
+  std::string bytes = encode_record(marker_record());
+  bytes += encode_record(header_record(d.modem_command));
+  bytes += encode_record(header_record(d.plus_prefix));
+  bytes += encode_record(header_record(d.minus_prefix));
+  std::string empty = encode_record(empty_entry());
+  for (int n = 1; n <= kDirectoryEntries; ++n) bytes += empty;
+  return bytes;
+}
+
+}  // namespace
+
+void open_or_create_directory(SessionState& s) {
+  open_directory_file(s);
+  if (has_marker(get_record(s, 1))) return;
+  PlaceScope at(s.dev, place::kDirectoryFile);
+  bool had_bytes = file_length(s.dev, kDirectoryChannel) > 0;
+  close_directory_file(s);
+  if (had_bytes) file_keep_old(s.dev, kDirectoryFile);
+  file_save(s.dev, kDirectoryFile, fresh_directory(s));
+  open_directory_file(s);
+}
+
 void close_directory_file(SessionState& s) {
   PlaceScope at(s.dev, place::kDirectoryFile);
   s.dialing.directory_open = false;

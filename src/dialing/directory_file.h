@@ -74,6 +74,9 @@ DirectoryRecord empty_entry();
 // ---- The file, open on channel 2 -------------------------------------------
 
 void open_directory_file(SessionState& s);
+// Opens the file; one without the marker is written anew in one piece, and one
+// that held anything is kept aside first as quorvin.dir.old.
+void open_or_create_directory(SessionState& s);
 void close_directory_file(SessionState& s);
 DirectoryRecord get_record(SessionState& s, int n);
 void put_record(SessionState& s, int n, const DirectoryRecord& record);

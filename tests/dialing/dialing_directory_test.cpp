@@ -90,11 +90,20 @@ TEST_F(Directory, TheColumnHeadsAreReversedAndTheEntriesNormal) {
   EXPECT_EQ(colours(21, 1), "7/0");
 }
 
-TEST_F(Directory, AFileOfAnotherKindIsOverwritten) {
-  disk.put("quorvin.dir", std::string(300, 'Q'));
+TEST_F(Directory, AFileOfAnotherKindIsKeptAsideAndWrittenAnew) {
+  std::string other = std::string(9000, 'Q');
+  disk.put("quorvin.dir", other);
+  session({"X\r"});
+  EXPECT_EQ(file(), fresh_file_bytes()) << "nothing of the old file left past record 64";
+  EXPECT_EQ(disk.get("quorvin.dir.old"), other);
+  EXPECT_EQ(shots[0], kFreshPage);
+}
+
+TEST_F(Directory, AnEmptyFileIsWrittenAnewWithNothingKept) {
+  disk.put("quorvin.dir", "");
   session({"X\r"});
   EXPECT_EQ(file(), fresh_file_bytes());
-  EXPECT_EQ(shots[0], kFreshPage);
+  EXPECT_FALSE(disk.exists("quorvin.dir.old"));
 }
 
 // Every column of an entry's row, with a strip count and pacing.
