@@ -173,12 +173,15 @@ void make_permanent_or_not(SessionState& s) {
   char key = answer_key(s);
   screen_put(s.dev, " ...wait");
   if (key == 'Y') {
-    {
+    bool saved = run_recovering(s, Step::EditorDisplay, [&] {
       PlaceScope at(s.dev, place::kEditorSave);
       save_settings(s);
-    }
+    });
     // The file was written on the capture's channel.
     resume_capture(s);
+    // Not saved (the recovery has said why): the changes still hold for the
+    // run, and the line is reopened with them as after a save.
+    if (!saved) parse_settings(s);
   } else {
     parse_settings(s);
   }

@@ -138,12 +138,14 @@ Next receiver_disk_full(SessionState& s, const DeviceError&) {
 
 // A full disk while start-up writes its files: the built-in defaults, or the
 // empty function keys, serve from memory and start-up goes on, so the program
-// is whole even where it cannot save anything.
+// is whole even where it cannot save anything. The same for the defaults
+// editor's save: its changes hold for the run and the editor goes on.
 Next disk_full(SessionState& s, const DeviceError& e) {
   beep(s.dev);
   screen_put_line(s.dev, "");
   screen_put_line(s.dev, "===DISK IS FULL===");
   if (e.place == place::kDefaultsWrite) return go(Step::DefaultsInMemory);
+  if (e.place == place::kEditorSave) return go(Step::EditorDisplay);
   if (e.place == place::kKeyFile && std::exchange(s.startup.loading_keys, false))
     return go(Step::StartupStep9);
   return go(s.transfer.capture_active ? Step::ReceiveCommand : Step::EndOfDump);

@@ -343,14 +343,30 @@ TEST_F(DefaultsEditor, ACaptureGoesOnAfterTheFileIsWritten) {
   EXPECT_EQ(disk.get("CAPTURE.TXT"), "before after\x1a");
 }
 
-// A full disk while the file is written is the recovery's: the user is told
-// and the terminal goes on.
-TEST_F(DefaultsEditor, AFailedSaveGoesToTheRecovery) {
-  disk.fail_next_write(fail::kDiskFull);
-  Next next = edit({kEscapeReply, "y", "y"});
+// A full disk while the file is written: the user is told, the file stays as
+// it was, and the changes still hold for the run, the line reopened with them
+// and a running capture going on.
+TEST_F(DefaultsEditor, AFailedSaveKeepsTheChangesForTheRunAndTheCaptureGoesOn) {
+  s.transfer.capture_active = true;
+  s.transfer.capture_file_name = "B:CAPTURE.TXT";
+  file_open(dev, kCaptureChannel, s.transfer.capture_file_name, FileMode::Append);
+  file_write(dev, kCaptureChannel, "before ");
+  // The capture's end mark, written as the editor borrows its channel, still
+  // fits; the defaults file does not.
+  disk.fail_after_bytes(1, fail::kDiskFull);
+  Next next = edit({"2400\r" + kEscapeReply, "y", "y"});
+  disk.clear_faults();
   EXPECT_EQ(next.step, Step::Idle);
   EXPECT_NE(screen().find("===DISK IS FULL==="), std::string::npos);
   EXPECT_EQ(disk.get("quorvin.def"), file_before);
+  EXPECT_EQ(value(setting::kBaud), "2400");
+  EXPECT_TRUE(line_is_open(dev));
+  EXPECT_EQ(com1.open_params().baud, 2400);
+  com1.deliver("after");
+  settle(go(Step::LoopTop));
+  EXPECT_TRUE(s.transfer.capture_active);
+  file_close(dev, kCaptureChannel);
+  EXPECT_EQ(disk.get("CAPTURE.TXT"), "before after\x1a");
 }
 
 }  // namespace
