@@ -24,6 +24,7 @@ namespace {
 
 constexpr int64_t kBlock = 128;
 constexpr int kFigureColumn = 74;
+constexpr size_t kFigureWidth = 80 - kFigureColumn;
 constexpr std::string_view kStartMessage = "\r0 '===START OF FILE===\x07\r";
 constexpr std::string_view kEndMessage = "65529 '===END OF FILE===\x07\r";
 // Four blanks bring the 38 characters after the CR to a multiple of 14.
@@ -240,12 +241,18 @@ Next continue_transmission(SessionState& s) {
   return go(Step::LoopTop);
 }
 
+// The minutes left ends by column 79, since writing column 80 of row 25 would
+// scroll the screen: a figure too long for its picture loses its decimal,
+// and one that is still too long shows as "%99999".
 std::string progress_figure(SessionState& s) {
   const TransferState& t = s.transfer;
   double rest = static_cast<double>(t.file_size - kBlock * t.block_number);
   if (t.transmit_mode == TransmitMode::Paced)
     return picture(rest / static_cast<double>(t.file_size), 0, 2);
-  return picture(rest / t.bytes_per_minute, 3, 1);
+  double minutes = rest / t.bytes_per_minute;
+  std::string figure = picture(minutes, 3, 1);
+  if (figure.size() <= kFigureWidth) return figure;
+  return "%" + std::to_string(std::lround(std::min(minutes, 99999.0)));
 }
 
 // The lines of the block after one that a command key interrupted wait in
