@@ -253,12 +253,24 @@ const CommandRow* find_row(const SessionState& s, int scan) {
   return nullptr;
 }
 
+// In split-screen mode the cursor waits on the typing line and the pair
+// already holds where received text goes on, which row 25 must not take
+// over: a key string is typed on the typing line, and any other command
+// writes where received text would go on.
+void keep_cursor_place(SessionState& s, const CommandRow* row) {
+  if (!s.split.on) {
+    s.prompt.saved_row = cursor_row(s.dev);
+    s.prompt.saved_col = cursor_col(s.dev);
+  } else if (row && row->name != "send") {
+    screen_locate(s.dev, s.prompt.saved_row, s.prompt.saved_col);
+  }
+}
+
 }  // namespace
 
 Next dispatch_command(SessionState& s, int scan) {
-  s.prompt.saved_row = cursor_row(s.dev);
-  s.prompt.saved_col = cursor_col(s.dev);
   const CommandRow* row = find_row(s, scan);
+  keep_cursor_place(s, row);
   s.term.command_code = row && row->stored ? row->stored : scan;
   if (!row) return go(Step::LoopTop);
   PlaceScope at(s.dev, place::kCommand);

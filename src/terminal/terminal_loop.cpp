@@ -119,10 +119,6 @@ void collect(SessionState& s, char c) {
 
 // A block after stripping and capture, shown by the normal display.
 void display_block(SessionState& s, std::string& block) {
-  if (s.split.on) {
-    screen_locate(s.dev, s.prompt.saved_row, s.prompt.saved_col);
-    screen_cursor(s.dev, false);
-  }
   block.erase(std::remove(block.begin(), block.end(), kLineFeed), block.end());
   show_received(s, block);
   if (s.split.on) {
@@ -134,7 +130,13 @@ void display_block(SessionState& s, std::string& block) {
   print_text(s, block);
 }
 
+// Received text is shown where the last received text ended, not on the
+// typing line: in IBM 3101 mode too, whose characters go at the cursor.
 void show_block(SessionState& s, std::string& block) {
+  if (s.split.on) {
+    screen_locate(s.dev, s.prompt.saved_row, s.prompt.saved_col);
+    screen_cursor(s.dev, false);
+  }
   if (s.ibm3101.on) {
     ibm3101_receive(s, block);
     return;
@@ -176,8 +178,12 @@ Next after_block(SessionState& s) {
     send_flow(s, kXon);
   }
   if (s.term.alt_entry_pending) {
-    s.prompt.saved_row = cursor_row(s.dev);
-    s.prompt.saved_col = cursor_col(s.dev);
+    // In split-screen mode the block has stored its end already; the
+    // cursor now stands on the typing line.
+    if (!s.split.on) {
+      s.prompt.saved_row = cursor_row(s.dev);
+      s.prompt.saved_col = cursor_col(s.dev);
+    }
     return go(Step::AltKeyEntry);
   }
   return go(Step::LoopTop);
@@ -189,7 +195,10 @@ Next terminal_loop(SessionState& s) {
   if (s.transfer.transmit_active)
     return s.transfer.transmit_mode == TransmitMode::Xmodem ? cancel_xmodem_send(s)
                                                             : continue_transmission(s);
-  if (s.split.on && s.split.line.empty()) s.split.column = 1;
+  if (s.split.on) {
+    if (s.split.line.empty()) s.split.column = 1;
+    split_back_to_typing(s);
+  }
   std::string key;
   {
     PlaceScope at(s.dev, place::kLoopKeys);

@@ -262,7 +262,7 @@ void show_drive_space(SessionState& s, std::string_view drive) {
     if (next.step != Step::AfterFreeSpace) throw Detour{next};
     return;
   }
-  screen_put_line(s.dev, d + " drive avail. space =" +
+  screen_put_line(s.dev, d + " drive avail. space = " +
                              single_number_field(static_cast<double>(sectors * kSectorBytes)));
 }
 

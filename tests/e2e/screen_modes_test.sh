@@ -14,6 +14,8 @@ cat "$QV_WORK/far" > "$QV_WORK/far.out" &
 e2e_track $!
 send() { printf "$1" > "$QV_WORK/far"; }
 row_has() { e2e_row "$1" | grep -qF -- "$2"; }
+# cell_is ROW COL CHAR: the pane shows CHAR at ROW, COL.
+cell_is() { [ "$(e2e_row "$1" | cut -c"$2")" = "$3" ]; }
 file_size() { stat -c %s "$1" 2>/dev/null || echo 0; }
 
 e2e_start "'$QV_BIN' --com1 '$QV_WORK/com1' --sound-file '$QV_WORK/sound.wav'"
@@ -61,7 +63,7 @@ e2e_wait_for "===Split Screen Operation Off" || e2e_fail "Ctrl-Home did not swit
 e2e_keys M-i
 e2e_wait_for "===I.B.M. 3101 Operation On" || e2e_fail "Alt-I did not switch 3101 mode on"
 send '\033[2J\033Y%%*X'
-e2e_poll 50 row_has 6 "          X" || e2e_fail "escape Y did not place the cursor"
+e2e_poll 50 cell_is 6 11 X || e2e_fail "escape Y did not place the cursor"
 e2e_screen | grep -qxF "2J" || e2e_fail "in 3101 mode escape [ was not ignored, or 2J not drawn"
 
 e2e_keys M-x

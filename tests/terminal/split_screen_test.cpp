@@ -167,6 +167,44 @@ TEST_F(SplitScreenTest, ReceivedTextContinuesWhereItEndedWhileALineIsTyped) {
   EXPECT_EQ(com1.sent(), "abc\r");
 }
 
+// The typing line is row 25's alone: a key string is typed there, while a
+// command writes where received text goes on, and received text follows the
+// command's words; Ctrl-Home ends the mode below the received text.
+TEST_F(SplitScreenTest, KeyStringsAndCommandsKeepTheReceivedTextsPlace) {
+  s.function_keys.keys[1] = "xy";
+  receive("first\r\n");
+  type("ab");
+  keys.extended(scan::kF1);
+  run();
+  receive("text");
+  EXPECT_EQ(row(4), "text");
+  EXPECT_EQ(row(25).substr(0, 4), "abxy");
+  keys.extended(scan::kAltM);
+  run();
+  EXPECT_EQ(row(5), "===MESSAGES ON===");
+  EXPECT_EQ(row(25).substr(0, 4), "abxy");
+  EXPECT_EQ(cursor_row(dev), 25);
+  EXPECT_EQ(cursor_col(dev), 4);
+  receive("more");
+  EXPECT_EQ(row(6), "more");
+  keys.extended(scan::kCtrlHome);
+  run();
+  // The line end after the blanked row 25 scrolls the text up by one row.
+  EXPECT_EQ(row(5), "more");
+  EXPECT_EQ(row(6), "");
+  EXPECT_EQ(row(7), "===Split Screen Operation Off");
+}
+
+TEST_F(SplitScreenTest, InIbm3101ModeReceivedTextIsNotWrittenOnTheTypingLine) {
+  s.ibm3101.on = true;
+  type("ab");
+  receive("XY");
+  EXPECT_EQ(row(3), "XY");
+  EXPECT_EQ(row(25).substr(0, 3), "abP");
+  type("\r");
+  EXPECT_EQ(com1.sent(), "ab\r");
+}
+
 TEST_F(SplitScreenTest, SwitchingOffDropsTheLineAndClearsTheTypingLine) {
   type("unsent");
   receive("text");

@@ -22,10 +22,10 @@ TEST_F(FilePrompt, ReceiveWithAListingFirstGoldenScreen) {
   press(scan::kAltR, "?\rlog.txt\r");
   EXPECT_EQ(screen(), R"(
 ===RECEIVE A FILE===
-B: drive avail. space = 362496
+B: drive avail. space =  362496
    specification:?
 
-B: drive avail. space = 362496
+B: drive avail. space =  362496
 a       .b   LOG     .TXT notes   .txt prog    .com README
 
    specification:log.txt
@@ -225,13 +225,13 @@ TEST_F(FilePrompt, ListingPatterns) {
     const char* listing;
   };
   const Case cases[] = {
-      {"?", "B: drive avail. space = 362496", "C            CAT     .TXT DOG     .DOC"},
-      {"?a:", "A: drive avail. space = 362496", "ONE     .TXT"},
-      {"?*.txt", "B: drive avail. space = 362496", "CAT     .TXT"},
-      {"? *.doc", "B: drive avail. space = 362496", "DOG     .DOC"},
-      {"?c", "B: drive avail. space = 362496", "C"},
-      {"? ", "B: drive avail. space = 362496", "*** File(s) not found. Try again."},
-      {"?*.xyz", "B: drive avail. space = 362496", "*** File(s) not found. Try again."},
+      {"?", "B: drive avail. space =  362496", "C            CAT     .TXT DOG     .DOC"},
+      {"?a:", "A: drive avail. space =  362496", "ONE     .TXT"},
+      {"?*.txt", "B: drive avail. space =  362496", "CAT     .TXT"},
+      {"? *.doc", "B: drive avail. space =  362496", "DOG     .DOC"},
+      {"?c", "B: drive avail. space =  362496", "C"},
+      {"? ", "B: drive avail. space =  362496", "*** File(s) not found. Try again."},
+      {"?*.xyz", "B: drive avail. space =  362496", "*** File(s) not found. Try again."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);
@@ -253,11 +253,11 @@ TEST_F(FilePrompt, DriveSpace) {
     const char* line;
   };
   const Case cases[] = {
-      {"B:", 0, "B: drive avail. space = 0"},
-      {"a:", 9999872, "a: drive avail. space = 9999872"},
-      {"D:", 10485760, "D: drive avail. space = 1.048576E+07"},
-      {"C:", 512 * 19532, "C: drive avail. space = 1.000038E+07"},
-      {"B:", int64_t{512} * 1000000000, "B: drive avail. space = 5.12E+11"},
+      {"B:", 0, "B: drive avail. space =  0"},
+      {"a:", 9999872, "a: drive avail. space =  9999872"},
+      {"D:", 10485760, "D: drive avail. space =  1.048576E+07"},
+      {"C:", 512 * 19532, "C: drive avail. space =  1.000038E+07"},
+      {"B:", int64_t{512} * 1000000000, "B: drive avail. space =  5.12E+11"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -280,7 +280,7 @@ TEST_F(FilePrompt, ADriveThatIsNotReady) {
   std::string a = disk.add_drive('A');
   put_in(a, "1", "one");
   show_drive_space(s, "A:");
-  EXPECT_EQ(row(1), "A: drive avail. space = 362496");
+  EXPECT_EQ(row(1), "A: drive avail. space =  362496");
   std::ifstream one(a + "/1");
   EXPECT_TRUE(one.good());
 }
