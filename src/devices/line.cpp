@@ -81,6 +81,7 @@ void line_open(Devices& dev, std::string_view text) {
     backend->close();
     raise_failure(dev, f.number);
   }
+  if (backend != dev.line.received_from) forget_received(dev);
   dev.line.backend = backend;
   dev.line.line_control = control;
   // The program picks its registers by the same rule: COM1's for exactly
@@ -88,11 +89,21 @@ void line_open(Devices& dev, std::string_view text) {
   dev.line.base = text.starts_with("COM1:") ? kCom1Base : kCom2Base;
 }
 
+// What the port had received stays in the buffer, taken in from the port as
+// far as it fits, so that reopening the same port with new parameters (the
+// call goes on) loses none of it; another port starts with an empty buffer.
 void line_close(Devices& dev) {
   LineBackend* backend = dev.line.backend;
+  if (!backend) return;
+  try {
+    top_up(dev);
+  } catch (const DeviceFailure&) {
+    // A port that went away has nothing more to give.
+  }
   dev.line.backend = nullptr;
-  forget_received(dev);
-  if (backend) backend->close();
+  dev.line.received_from = backend;
+  dev.line.pending_failure = 0;
+  backend->close();
 }
 
 bool line_is_open(const Devices& dev) { return port_open(dev); }

@@ -34,6 +34,8 @@ struct LineState {
   // The port opened by line_open; nullptr while the line is closed. It may
   // have closed itself since (a device that went away).
   LineBackend* backend = nullptr;
+  // The port whose bytes the buffer holds while the line is closed.
+  const LineBackend* received_from = nullptr;
   uint8_t line_control = 0;  // as last written, break and DLAB bits included
   int base = kCom1Base;      // where the open port's registers answer
   // A failure met while filling the buffer in the background, raised by the

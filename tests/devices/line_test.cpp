@@ -163,6 +163,23 @@ TEST_F(LineTest, WritingToALineNeverOpenedIsABadFileNumber) {
   EXPECT_EQ(com1.sent(), "");
 }
 
+// New parameters reopen the port while the call goes on: what the remote
+// sent meanwhile, read into the buffer or still in the port, is kept.
+TEST_F(LineTest, AReopenOfTheSamePortKeepsWhatItReceived) {
+  line_open(dev, "COM1:300,E,7,1");
+  com1.deliver("in the buffer ");
+  ASSERT_EQ(line_waiting(dev), 14);
+  com1.deliver("still in the port");
+  line_close(dev);
+  EXPECT_EQ(line_waiting(dev), 31);
+  line_open(dev, "COM1:1200,N,8,1");
+  EXPECT_EQ(line_read(dev, 255), "in the buffer still in the port");
+  com1.deliver("left behind");
+  line_close(dev);
+  line_open(dev, "COM2:1200,N,8,1");
+  EXPECT_EQ(line_waiting(dev), 0);
+}
+
 TEST_F(LineTest, BackendFailuresBecomeDeviceErrorsAtThePlace) {
   line_open(dev, "COM1:300,E,7,1");
   com1.deliver("kept");
