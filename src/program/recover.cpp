@@ -24,9 +24,12 @@ bool is_startup_defaults_place(int p) {
          p == place::kDefaultsWrite;
 }
 
+// A transmission that goes on afterwards writes its text after the alert,
+// not over it.
 void alert(SessionState& s, std::string_view text) {
   s.prompt.status_text = text;
   show_alert(s);
+  if (s.transfer.transmit_active) s.transfer.text_moved = true;
 }
 
 // Printout off, and the print device closed when it holds channel 3 (a

@@ -266,6 +266,19 @@ TEST_F(Transmit, ALineThatIsNotOpenTakesNothingAndTheFileRunsToItsEnd) {
   EXPECT_NE(screen().find("===END OF FILE  B:F.TXT==="), std::string::npos);
 }
 
+// The port goes away after the first block: its report stays on the screen
+// beside the text, instead of under the next block's.
+TEST_F(Transmit, ALineThatGoesAwayIsReportedWhereTheUserSeesIt) {
+  on_line = [&](std::string_view) { com1.fail_next_read(57, true); };
+  transmit("F.TXT", text_of(300), "f.txt\r");
+  on_line = nullptr;
+  EXPECT_FALSE(s.transfer.transmit_active);
+  std::string shown = screen();
+  size_t alert = shown.find("<<>>");
+  ASSERT_NE(alert, std::string::npos) << shown;
+  EXPECT_LT(alert, shown.find("===END OF FILE  B:F.TXT==="));
+}
+
 TEST_F(Transmit, AFileOfMoreThan32767BlocksIsSentWhole) {
   std::string file(32768 * 128 + 5, 'x');
   file[0] = 'A';
