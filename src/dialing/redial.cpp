@@ -113,6 +113,15 @@ Next line_not_open(SessionState& s) {
   return go(Step::LoopTop);
 }
 
+Next redial_attempts(SessionState& s) {
+  for (;;) {
+    attempt(s);
+    Outcome outcome = listen(s);
+    if (outcome == Outcome::Connected) return connected(s);
+    if (outcome == Outcome::Terminated || !wait_between_attempts(s)) return terminated(s);
+  }
+}
+
 }  // namespace
 
 Next redial(SessionState& s) {
@@ -122,11 +131,12 @@ Next redial(SessionState& s) {
   s.prompt.status_text = " Redialing...  *** HIT ANY KEY TO TERMINATE ***  (redial started at " +
                          clock_time(s.dev) + ")";
   show_status(s);
-  for (;;) {
-    attempt(s);
-    Outcome outcome = listen(s);
-    if (outcome == Outcome::Connected) return connected(s);
-    if (outcome == Outcome::Terminated || !wait_between_attempts(s)) return terminated(s);
+  try {
+    return redial_attempts(s);
+  } catch (const DeviceError&) {
+    // The recovery ends the redial: row 25 stops asking for a key to end it.
+    restore_status(s);
+    throw;
   }
 }
 

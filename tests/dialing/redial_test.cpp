@@ -208,5 +208,17 @@ TEST_F(Redial, ALineThatIsNotOpenIsToldNotDialled) {
   EXPECT_EQ(com1.sent(), "");
 }
 
+// The port goes away while the redial listens: the recovery's alert, and
+// row 25 no longer asking for a key to end a redial that has ended.
+TEST_F(Redial, ALineThatGoesAwayEndsItWithTheHelpLineBack) {
+  com1.on_send([this](std::string_view) { com1.fail_next_read(57, true); });
+  keys.extended(16);
+  Next next = settle(go(Step::LoopTop));
+  EXPECT_NE(next.step, Step::Exit);
+  EXPECT_NE(screen().find("<<>>"), std::string::npos);
+  EXPECT_EQ(row(25),
+            " ^PrtSc=prnt  Alt- T=tran R=recv V=view D=dial E=echo M=mesg X=exit <Home>=Help");
+}
+
 }  // namespace
 }  // namespace qv
