@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "core/function_key_table.h"
@@ -71,6 +72,13 @@ struct TransferState {
   std::string transmit_file_name;
 };
 
+// The interval timer of the XMODEM transfers' waits.
+struct XmodemTimer {
+  int start_seconds = 0;  // time of day, in whole seconds
+  int64_t start_us = 0;   // the clock at the start, so a wait can sleep most of the interval
+  int intervals = 0;      // counted since the wait began
+};
+
 struct DialingState {
   std::string last_number;
   std::string call_start = "--";
@@ -108,6 +116,7 @@ struct SessionState {
   Ibm3101State ibm3101;
 
   TransferState transfer;
+  XmodemTimer xmodem;
   DialingState dialing;
   EditorState editor;
   StartupState startup;

@@ -10,11 +10,6 @@ Next continue_transmission(SessionState& s) {
   return go(Step::LoopTop);
 }
 
-Next cancel_xmodem_send(SessionState& s) {
-  s.transfer.transmit_active = false;
-  return go(Step::LoopTop);
-}
-
 Next transmit_command(SessionState& /*s*/) { return go(Step::LoopTop); }
 
 }  // namespace qv

@@ -11,10 +11,11 @@ std::tm VirtualClock::local_now() {
   return t;
 }
 
-int64_t VirtualClock::next_event(bool with_line) const {
+int64_t VirtualClock::next_event(bool with_keys, bool with_line) const {
   int64_t next = -1;
   for (const auto& source : sources_) {
     if (source.kind == SourceKind::Line && !with_line) continue;
+    if (source.kind == SourceKind::Keys && !with_keys) continue;
     int64_t t = source.next();
     if (t >= 0 && (next < 0 || t < next)) next = t;
   }
@@ -27,11 +28,13 @@ void VirtualClock::wait(int64_t deadline_us, bool wake_on_input) {
 
 void VirtualClock::wait_for_input(int64_t deadline_us) { wait_until(deadline_us, true, true); }
 
+void VirtualClock::wait_for_line(int64_t deadline_us) { wait_until(deadline_us, false, true); }
+
 void VirtualClock::wait_until(int64_t deadline_us, bool keys, bool line) {
   ++waits_;
   int64_t target = deadline_us;
   if (keys || line) {
-    int64_t event = next_event(line);
+    int64_t event = next_event(keys, line);
     if (event >= 0 && (target < 0 || event < target)) target = event;
   }
   if (target < 0) throw ClockStalled();

@@ -30,6 +30,7 @@ class VirtualClock : public Clock {
   std::tm local_now() override;
   void wait(int64_t deadline_us, bool wake_on_input) override;
   void wait_for_input(int64_t deadline_us) override;
+  void wait_for_line(int64_t deadline_us) override;
 
   void add_source(EventSource source, SourceKind kind = SourceKind::Keys) {
     sources_.push_back({std::move(source), kind});
@@ -46,7 +47,7 @@ class VirtualClock : public Clock {
     EventSource next;
     SourceKind kind;
   };
-  int64_t next_event(bool with_line) const;
+  int64_t next_event(bool with_keys, bool with_line) const;
   void wait_until(int64_t deadline_us, bool keys, bool line);
 
   int64_t now_ = 0;
