@@ -9,7 +9,9 @@
 // that share of the bytes in each direction is corrupted, dropped or
 // doubled (a third each), from the seed. Ends when the command has ended
 // and its output has gone out, or when the caller hangs up; gives up after
-// 60 seconds without a call.
+// 60 seconds without a call. Like a host that goes on after a transfer, it
+// keeps the call a second after the command has ended: the modem would
+// otherwise report the hang-up in the same read as the last ACK.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -161,6 +163,10 @@ int main(int argc, char** argv) {
       else
         write_all(g_caller, out.data(), out.size());
     }
+  }
+  for (int rounds = 0; rounds < 10; ++rounds) {
+    pollfd p{g_caller, POLLIN, 0};
+    if (poll(&p, 1, 100) > 0 && read(g_caller, buf, sizeof buf) <= 0) break;
   }
   if (t) telnet_free(t);
   shutdown(g_caller, SHUT_WR);
