@@ -13,7 +13,7 @@ BUILD_BENCH ?= build-bench
 BUILD_FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 5
 
-BUILD_DEBS := cmake g++ pkg-config libncurses-dev libtelnet-dev
+BUILD_DEBS := cmake g++ pkg-config libncurses-dev libtelnet-dev libasound2-dev
 TEST_DEBS := $(BUILD_DEBS) clang-format libgtest-dev tmux socat lrzsz inetutils-telnetd clang libclang-rt-dev locales
 BENCH_DEBS := $(BUILD_DEBS) libbenchmark-dev tmux socat picocom
 

@@ -70,7 +70,7 @@ struct StreamingHost {
 };
 
 // One turn of an event loop around the modem, blocking until something is due.
-void wait_turn(LineBackend& modem, Clock& clock) {
+void wait_turn(HostLineBackend& modem, Clock& clock) {
   std::vector<pollfd> fds;
   modem.add_poll_fds(fds);
   int64_t deadline = modem.next_deadline_us();
@@ -82,7 +82,7 @@ void wait_turn(LineBackend& modem, Clock& clock) {
 }
 
 // Dials the host and reads up to the CONNECT line; false on failure.
-bool call(LineBackend& modem, Clock& clock, int port, bool raw) {
+bool call(HostLineBackend& modem, Clock& clock, int port, bool raw) {
   modem.write("ATE0DT " + std::string(raw ? "=" : "") + "127.0.0.1:" + std::to_string(port) + "\r");
   std::string seen;
   uint8_t buf[1];  // byte by byte: the host's data follows the CONNECT line at once

@@ -4,6 +4,7 @@
 # measured side by side: from the first byte written until the pane shows the
 # last line. Medians of 5 runs each; prints both rates and their ratio (the
 # target is at least 3). Fails only when it cannot run.
+# With QV_BELLS=1 every line ends in a bell (bench/bells_tmux.sh).
 # Usage: receive_tmux.sh path/to/quorvin [megabytes] [runs]
 . "$(dirname "$0")/../tests/e2e/lib.sh"
 e2e_init "$1"
@@ -12,11 +13,15 @@ runs=${3:-5}
 command -v picocom >/dev/null || { echo "receive_tmux: picocom is not installed" >&2; exit 1; }
 
 data="$QV_WORK/flood.txt"
-awk -v bytes=$((megabytes * 1000000)) 'BEGIN {
+bells=${QV_BELLS:-0}
+awk -v bytes=$((megabytes * 1000000)) -v bells="$bells" 'BEGIN {
   line = "";
   for (i = 0; i < 78; i++) line = line sprintf("%c", 33 + i % 90);
-  for (n = 0; n * 80 < bytes; n++) printf "%s\r\n", substr(line, 1 + n % 10) substr(line, 1, n % 10);
+  end = bells ? "\a\r\n" : "\r\n";
+  for (n = 0; n * 80 < bytes; n++) printf "%s%s", substr(line, 1 + n % 10) substr(line, 1, n % 10), end;
 }' > "$data"
+what="text"
+[ "$bells" = 1 ] && what="text with a bell on every line"
 bytes=$(stat -c %s "$data")
 
 now_ns() { date +%s%N; }
@@ -75,8 +80,8 @@ for ((i = 0; i < runs; i++)); do
 done
 q=$(echo "${times[quorvin]}" | tr ' ' '\n' | grep . | median)
 p=$(echo "${times[picocom]}" | tr ' ' '\n' | grep . | median)
-awk -v b="$bytes" -v q="$q" -v p="$p" 'BEGIN {
+awk -v b="$bytes" -v q="$q" -v p="$p" -v w="$what" 'BEGIN {
   qr = b / q; pr = b / p;
-  printf "receive in tmux: quorvin %.1f MB/s, picocom %.1f MB/s, ratio %.2f (target 3), medians of runs of %.0f MB\n",
-    qr, pr, qr / pr, b / 1e6
+  printf "receive in tmux (%s): quorvin %.1f MB/s, picocom %.1f MB/s, ratio %.2f (target 3), medians of runs of %.0f MB\n",
+    w, qr, pr, qr / pr, b / 1e6
 }'

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "devices/ascii.h"
 #include "devices/host/host_devices.h"
 #include "devices/host/host_options.h"
 #include "program/driver.h"
@@ -29,7 +30,10 @@ int run(const qv::HostOptions& options) {
     return 2;
   }
   // The terminal is back to what it was: the failure report can be read now.
-  if (!report.empty()) std::fprintf(stderr, "quorvin: %s\n", report.c_str());
+  if (!report.empty()) {
+    std::string line(qv::trim_spaces(report));
+    std::fprintf(stderr, "quorvin: %s\n", line.c_str());
+  }
   return status;
 }
 

@@ -10,13 +10,15 @@ namespace qv {
 enum class Step {
   // The terminal loop: its top, the top after a pass that found nothing to
   // do (the driver idles first), the key step with a typed key, the margin
-  // step with a key string, the receive step, a suspended Alt-key entry.
+  // step with a key string, the receive step, a suspended Alt-key entry, and
+  // that entry when it found nothing to do (the driver idles first).
   LoopTop,
   Idle,
   KeyStep,
   MarginStep,
   ReceiveStep,
   AltKeyEntry,
+  AltKeyIdle,
 
   // Start-up from its first step and its re-entry points.
   Startup,
@@ -24,7 +26,9 @@ enum class Step {
   StartupStep4,
   StartupStep5,
   StartupStep8,
-  DefaultsRebuild,  // rebuild the defaults file, then on to the key wait
+  StartupStep9,      // the serial line, then the hand-over (a full disk skipped the keys)
+  DefaultsRebuild,   // rebuild the defaults file, then on to the key wait
+  DefaultsInMemory,  // the built-in defaults without their file, then the key wait
 
   // Continuations of the recovery inside other steps. The part that owns one
   // catches around the step and carries on there; reaching the driver with
@@ -67,6 +71,7 @@ struct Detour {
 struct UnhandledFailure {
   int number;
   int place;
+  std::string detail = {};
 };
 
 }  // namespace qv

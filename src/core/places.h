@@ -42,14 +42,21 @@ inline constexpr int kXmodemReceive = 330;
 inline constexpr int kXmodemSend = 340;
 inline constexpr int kDumpOpen = 360;
 inline constexpr int kViewRead = 361;
+inline constexpr int kDeleteFile = 362;
+inline constexpr int kDumpWrite = 363;
 
 // Dialing and line parameters.
 inline constexpr int kEntryLineOpen = 400;
 inline constexpr int kEntryStrips = 401;
+inline constexpr int kDirectoryFile = 402;
+inline constexpr int kDialWrite = 403;
 inline constexpr int kLineReopen = 410;
 inline constexpr int kLineFormat = 411;
+inline constexpr int kManualLineOpen = 412;
+inline constexpr int kRedial = 420;
 
 // Function keys.
 inline constexpr int kKeyFile = 500;
+inline constexpr int kKeyRevise = 501;  // the key file while the directory revises
 
 }  // namespace qv::place

@@ -42,5 +42,7 @@ void file_error_text(SessionState& s, int number);
 Next report_fatal(SessionState& s, const DeviceError& error);
 // The text of that report, which the program also hands to its caller.
 std::string fatal_report_text(const DeviceError& error);
+// The same with what the device said about the failure, for standard error.
+std::string exit_report_text(const DeviceError& error);
 
 }  // namespace qv

@@ -35,6 +35,15 @@ struct WorkingValues {
   int uart_control_register = 0x3FB;
 };
 
+// The Alt-= dialogue while it is open: the question it asks, the key
+// chosen and the text typed so far.
+struct AltKeyDialogue {
+  enum class Phase { KeyNumber, Text };
+  Phase phase = Phase::KeyNumber;
+  int key = 0;  // 1-10: Alt-1 .. Alt-9, Alt-0
+  std::string text;
+};
+
 // The terminal loop and its command keys.
 struct TerminalState {
   // The scan code of the last command key (PgDn kept as 19, PgUp as 20): the
@@ -46,7 +55,8 @@ struct TerminalState {
   bool xoff_sent = false;
   bool alt_entry_pending = false;
   std::array<std::string, 10> alt_strings;  // Alt-1 .. Alt-9, Alt-0
-  bool line_down_told = false;              // the user knows the line is not open
+  AltKeyDialogue alt_entry;
+  bool line_down_told = false;  // the user knows the line is not open
 };
 
 // The prompt and status line: the reply being edited, the status text, and
@@ -61,7 +71,7 @@ struct PromptState {
 
 enum class TransmitMode { Plain, Paced, Binary, Xmodem };
 
-// Capture and transmission.
+// The file prompt, capture and transmission.
 struct TransferState {
   bool capture_active = false;
   bool xmodem_receive = false;
@@ -70,6 +80,27 @@ struct TransferState {
   bool command_pending = false;
   std::string capture_file_name;
   std::string transmit_file_name;
+  std::string view_file_name;
+
+  // The reply of the last file prompt (drive and name, no option), and the
+  // specification each command accepted last, option included.
+  std::string file_spec;
+  std::string last_receive_spec;
+  std::string last_transmit_spec;
+  std::string last_view_spec;
+  std::string pace_text;  // what a paced line waits for after =P
+  double pace_value = 0;  // seconds to pause after a paced line instead
+
+  // A transmission between blocks.
+  int64_t file_size = 0;
+  int64_t block_number = 0;
+  double bytes_per_minute = 0;
+  bool xoff_hold = false;
+  int text_row = 1;  // where the sent text goes on after the status line
+  int text_col = 1;
+  bool text_moved = false;  // a command wrote meanwhile: go on below it
+  std::string pace_key;     // the last key a paced wait read
+  std::string pace_rest;    // a paced block's lines still to send after a command
 };
 
 // The interval timer of the XMODEM transfers' waits.
@@ -79,9 +110,22 @@ struct XmodemTimer {
   int intervals = 0;      // counted since the wait began
 };
 
+// The directory's page and header texts, and the call last dialled.
 struct DialingState {
+  int page = 0;  // 1-4 once the directory has been shown
+  bool directory_open = false;
+  std::string modem_command;  // the header texts as last read from the file
+  std::string plus_prefix;
+  std::string minus_prefix;
   std::string last_number;
-  std::string call_start = "--";
+  std::string last_name;
+  std::string call_start = "--";  // hh:mm:ss; "--" before any call
+};
+
+// The function-key directory: the key group shown, 0 before the first
+// visit; it stays as the user left it.
+struct KeyDirectoryState {
+  int page = 0;
 };
 
 // The set-defaults editor.
@@ -94,6 +138,8 @@ struct EditorState {
 struct StartupState {
   bool defaults_reinitialised = false;
   bool line_open_after_reinit = false;
+  bool terminal_started = false;  // start-up has handed over to the terminal once
+  bool loading_keys = false;      // start-up step 8 is loading the function keys
 };
 
 // The one record of working state, shared by every part of the program.
@@ -118,6 +164,7 @@ struct SessionState {
   TransferState transfer;
   XmodemTimer xmodem;
   DialingState dialing;
+  KeyDirectoryState key_directory;
   EditorState editor;
   StartupState startup;
 

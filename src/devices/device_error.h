@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace qv {
 
 // Failure numbers of the device services.
@@ -26,8 +28,11 @@ inline constexpr int kMediaError = 72;
 }  // namespace fail
 
 // What a backend throws: only the number. The device services add the place.
+// A backend may add what the number cannot say (which file, and why), for the
+// line that ends the program when nothing recovers from the failure.
 struct DeviceFailure {
   int number;
+  std::string detail = {};
 };
 
 // What the device services throw: the number and the place the caller had
@@ -35,6 +40,7 @@ struct DeviceFailure {
 struct DeviceError {
   int number;
   int place;
+  std::string detail = {};
 };
 
 }  // namespace qv

@@ -62,8 +62,8 @@ class PlaceScope {
   int saved_;
 };
 
-// Throws DeviceError{number, dev.place}.
-[[noreturn]] void raise_failure(const Devices& dev, int number);
+// Throws DeviceError{number, dev.place, detail}.
+[[noreturn]] void raise_failure(const Devices& dev, int number, std::string detail = {});
 
 // ---- Screen ---------------------------------------------------------------
 void screen_put(Devices& dev, std::string_view text);
@@ -73,12 +73,23 @@ void screen_locate(Devices& dev, int row, int col);
 void screen_cursor(Devices& dev, bool visible);
 void screen_colour(Devices& dev, int foreground, int background);
 void screen_clear(Devices& dev);
+// Blanks columns first..last of a row in the current colours; the cursor stays
+// where it is and nothing scrolls, even at the end of row 24.
+void screen_blank(Devices& dev, int row, int first_col, int last_col);
 int cursor_row(const Devices& dev);
 int cursor_col(const Devices& dev);
 int screen_char_at(const Devices& dev, int row, int col);
 void screen_mode(Devices& dev, int mode, int colour, int write_page, int show_page);
 
 // ---- Keyboard --------------------------------------------------------------
+// The terminal has gone for good (hung up, or the program was told to end):
+// 0 while it is there, else the exit status the program ends with. From then
+// on every key read below throws TerminalGone at once, keys typed before
+// included, so that whatever waited for a key ends and the driver takes the
+// program out through its normal exit.
+int devices_hung_up(const Devices& dev);
+struct TerminalGone {};
+
 // "" when no key waits, one character, or NUL and the scan code.
 std::string poll_key(Devices& dev);
 // Waits for one key; an extended key gives 0 now and its scan code next time.
@@ -86,6 +97,9 @@ int wait_key(Devices& dev);
 // Waits for one key and gives it whole, as poll_key does; a scan code an
 // earlier wait_key still owes is dropped, so it cannot pass for a typed key.
 std::string wait_for_key(Devices& dev);
+// Waits for one key for at most this many clock ticks and gives it whole, or
+// "" when none came; the wait ends the moment the key arrives.
+std::string wait_key_for(Devices& dev, double ticks);
 // "? ", a typed line with the screen's editing, "?Redo from start" on a comma
 // outside quotes, then a new row.
 std::string read_line_input(Devices& dev);
@@ -127,6 +141,13 @@ std::string record_get(Devices& dev, int channel, int64_t n);
 void record_put(Devices& dev, int channel, int64_t n, std::string_view bytes);
 void file_delete(Devices& dev, std::string_view name);
 void file_rename(Devices& dev, std::string_view from, std::string_view to);
+bool file_exists(Devices& dev, std::string_view name);
+// The file written whole with these bytes, or left as it was: what a user
+// keeps (the defaults, the function keys) is never found half written.
+void file_save(Devices& dev, std::string_view name, std::string_view bytes);
+// Moves the file aside (the host name with ".old" added, replacing an older
+// copy) before the program rebuilds it, so a rebuild never destroys it.
+void file_keep_old(Devices& dev, std::string_view name);
 void file_list(Devices& dev, std::string_view pattern);
 int64_t disk_free(Devices& dev, int drive);
 void printer_width(Devices& dev, std::string_view device, int width);
@@ -140,6 +161,9 @@ void beep(Devices& dev);
 inline constexpr int kSilent = 32767;
 void tone(Devices& dev, int frequency, double ticks);
 void play(Devices& dev, std::string_view music);
+// Music from outside: a command that breaks the rules is passed over instead
+// of refusing the whole string, so it never fails.
+void play_what_it_can(Devices& dev, std::string_view music);
 
 // Blocks until a key or a line byte may be waiting, or the next deadline that
 // is really pending; the driver calls it after a pass that found nothing to do.

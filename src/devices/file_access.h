@@ -17,7 +17,7 @@ auto on_disk(Devices& dev, Call call) -> decltype(call(disks(dev))) {
   try {
     return call(fs);
   } catch (const DeviceFailure& failure) {
-    raise_failure(dev, failure.number);
+    raise_failure(dev, failure.number, failure.detail);
   }
 }
 

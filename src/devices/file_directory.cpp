@@ -29,6 +29,21 @@ void file_rename(Devices& dev, std::string_view from, std::string_view to) {
   on_disk(dev, [&](FileSystem& fs) { fs.rename(from, to); });
 }
 
+bool file_exists(Devices& dev, std::string_view name) {
+  FileId id;
+  return on_disk(dev, [&](FileSystem& fs) { return fs.find(name, id); });
+}
+
+void file_save(Devices& dev, std::string_view name, std::string_view bytes) {
+  refuse_if_held(dev, name);
+  on_disk(dev, [&](FileSystem& fs) { fs.save(name, bytes); });
+}
+
+void file_keep_old(Devices& dev, std::string_view name) {
+  refuse_if_held(dev, name);
+  on_disk(dev, [&](FileSystem& fs) { fs.keep_old(name); });
+}
+
 int64_t disk_free(Devices& dev, int drive) {
   if (drive < 0 || drive > 26) raise_failure(dev, fail::kIllegalCall);
   return on_disk(dev, [&](FileSystem& fs) { return fs.free_bytes(drive); }) / kSectorBytes;

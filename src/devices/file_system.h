@@ -49,6 +49,10 @@ class FileSystem {
   // The names of the files on a drive that DOS names can reach, as the host
   // spells them, in a stable order.
   virtual std::vector<std::string> list(int drive) = 0;
+  // The file holds exactly these bytes afterwards, or is as it was before.
+  virtual void save(std::string_view name, std::string_view bytes) = 0;
+  // Renames the file to its host name with ".old" added, over an older copy.
+  virtual void keep_old(std::string_view name) = 0;
   virtual int64_t free_bytes(int drive) = 0;
 };
 

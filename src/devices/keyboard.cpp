@@ -1,5 +1,6 @@
 #include <string>
 
+#include "devices/clock.h"
 #include "devices/control_chars.h"
 #include "devices/devices.h"
 #include "devices/keyboard_backend.h"
@@ -55,21 +56,42 @@ std::string edit_line(Devices& dev) {
   }
 }
 
+void end_if_hung_up(const Devices& dev) {
+  if (devices_hung_up(dev) != 0) throw TerminalGone{};
+}
+
 }  // namespace
+
+int devices_hung_up(const Devices& dev) {
+  return dev.keyboard ? dev.keyboard->hang_up_status() : 0;
+}
 
 // A scan code still owed by wait_key is dropped: handing it out here would
 // pass it off as a typed character.
 std::string poll_key(Devices& dev) {
   dev.keys.pending_scan = -1;
+  end_if_hung_up(dev);
   return dev.keyboard->take_key();
 }
 
 std::string wait_for_key(Devices& dev) {
   dev.keys.pending_scan = -1;
   for (;;) {
+    end_if_hung_up(dev);
     std::string key = dev.keyboard->take_key();
     if (!key.empty()) return key;
     dev.clock->wait(-1, true);
+  }
+}
+
+std::string wait_key_for(Devices& dev, double ticks) {
+  dev.keys.pending_scan = -1;
+  int64_t deadline = dev.clock->now_us() + ticks_to_us(ticks);
+  for (;;) {
+    end_if_hung_up(dev);
+    std::string key = dev.keyboard->take_key();
+    if (!key.empty() || dev.clock->now_us() >= deadline) return key;
+    dev.clock->wait(deadline, true);
   }
 }
 

@@ -12,6 +12,9 @@ class KeyboardBackend {
   // Never blocks: "" when no key is waiting, one character for an ordinary key,
   // or NUL and the scan code for an extended key.
   virtual std::string take_key() = 0;
+  // Nonzero once the terminal has gone for good (hung up, or the program was
+  // told to end): the exit status the program then ends with.
+  virtual int hang_up_status() const { return 0; }
 };
 
 }  // namespace qv

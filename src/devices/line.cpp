@@ -40,13 +40,19 @@ void raise_pending(Devices& dev) {
 // background fill during waits still fills it to the brim.
 constexpr size_t kRefillBelow = kReceiveBufferSize / 2;
 
-// What the program's line calls do before they look at the buffer.
+// What the program's line calls do before they look at the buffer. A failure
+// waits behind the bytes that came before it: a device that went away is
+// reported after everything it sent has been shown, not in the middle of it.
 void refresh(Devices& dev) {
-  raise_pending(dev);
-  if (ring(dev).count > kRefillBelow) return;
+  if (ring(dev).count == 0) raise_pending(dev);
+  if (ring(dev).count > kRefillBelow || dev.line.pending_failure != 0) return;
   try {
     top_up(dev);
   } catch (const DeviceFailure& f) {
+    if (ring(dev).count > 0) {
+      dev.line.pending_failure = f.number;
+      return;
+    }
     raise_failure(dev, f.number);
   }
 }
@@ -199,19 +205,6 @@ void line_fill(Devices& dev) {
   } catch (const DeviceFailure& f) {
     dev.line.pending_failure = f.number;
   }
-}
-
-void line_add_poll_fds(Devices& dev, std::vector<pollfd>& fds) {
-  if (!port_open(dev)) return;
-  size_t first = fds.size();
-  dev.line.backend->add_poll_fds(fds);
-  if (ring(dev).count < kReceiveBufferSize && dev.line.pending_failure == 0) return;
-  // A descriptor left with nothing to watch goes: poll() would still report
-  // its hang-up at once, again and again, while nobody reads the buffer.
-  for (size_t i = first; i < fds.size(); ++i) fds[i].events &= ~POLLIN;
-  fds.erase(std::remove_if(fds.begin() + static_cast<std::ptrdiff_t>(first), fds.end(),
-                           [](const pollfd& p) { return p.events == 0; }),
-            fds.end());
 }
 
 void line_service(Devices& dev) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <poll.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,10 +48,10 @@ class LineBackend {
   // True when everything written has left the port.
   virtual bool transmitter_empty() = 0;
 
-  // For the host's event loop: descriptors to watch, the next time the backend
-  // wants a turn (absolute microseconds of the clock, -1 none), and the turn,
-  // which never throws.
-  virtual void add_poll_fds(std::vector<pollfd>& /*fds*/) {}
+  // For the waits: the next time the backend wants a turn (absolute
+  // microseconds of the clock, -1 none), and the turn, which never throws.
+  // What a host port watches meanwhile is the host's business
+  // (host_line_backend.h).
   virtual int64_t next_deadline_us() { return -1; }
   virtual void service() {}
 };

@@ -158,4 +158,12 @@ std::optional<Tune> parse_music(std::string_view text, MusicSettings& settings) 
   return std::move(b.tune);
 }
 
+// A failed command has consumed what it read, so reading goes on after it.
+Tune parse_music_leniently(std::string_view text, MusicSettings& settings) {
+  Reader r(text);
+  Builder b;
+  while (!r.done()) command(r, settings, b);
+  return std::move(b.tune);
+}
+
 }  // namespace qv

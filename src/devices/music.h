@@ -26,4 +26,8 @@ struct Tune {
 // otherwise they are left as the string set them.
 std::optional<Tune> parse_music(std::string_view text, MusicSettings& settings);
 
+// The same, but a command that breaks a rule is passed over and the rest is
+// read: music from a remote plays what it can.
+Tune parse_music_leniently(std::string_view text, MusicSettings& settings);
+
 }  // namespace qv

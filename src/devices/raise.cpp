@@ -1,7 +1,11 @@
+#include <utility>
+
 #include "devices/devices.h"
 
 namespace qv {
 
-void raise_failure(const Devices& dev, int number) { throw DeviceError{number, dev.place}; }
+void raise_failure(const Devices& dev, int number, std::string detail) {
+  throw DeviceError{number, dev.place, std::move(detail)};
+}
 
 }  // namespace qv

@@ -178,6 +178,17 @@ void screen_clear(Devices& dev) {
   ++dev.screen.changes;
 }
 
+void screen_blank(Devices& dev, int row, int first_col, int last_col) {
+  check_position(dev, row, first_col);
+  check_position(dev, row, last_col);
+  if (last_col < first_col) return;
+  Cell blank = dev.screen.pen;
+  blank.ch = ' ';
+  ScreenPage& p = written(dev.screen);
+  std::fill(row_cells(p, row) + (first_col - 1), row_cells(p, row) + last_col, blank);
+  ++dev.screen.changes;
+}
+
 int cursor_row(const Devices& dev) { return dev.screen.pages[dev.screen.write_page].row; }
 
 int cursor_col(const Devices& dev) { return dev.screen.pages[dev.screen.write_page].col; }

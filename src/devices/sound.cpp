@@ -14,9 +14,32 @@ constexpr int kLowestTone = 37;
 constexpr double kLongestTone = 65535;  // ticks
 constexpr size_t kLongestText = 32767;
 
-// Holds the caller until the tone or tune now sounding has ended.
+// Holds the caller until the tone or tune now sounding has ended. A hang-up
+// ends the hold as it ends a wait for a key: a pause of an hour between the
+// lines of a paced transmission must not keep the program from its exit.
 void wait_for_silence(Devices& dev) {
-  while (dev.clock->now_us() < dev.tone.tone_end_us) dev.clock->wait(dev.tone.tone_end_us, false);
+  for (;;) {
+    int64_t now = dev.clock->now_us();
+    if (now >= dev.tone.tone_end_us) return;
+    if (!dev.tone.leaving && devices_hung_up(dev) != 0) {
+      dev.tone.tone_end_us = now;
+      throw TerminalGone{};
+    }
+    dev.clock->wait(dev.tone.tone_end_us, false);
+  }
+}
+
+// A tune follows whatever sounds before it. In the foreground the caller is
+// held until the tune has ended; in the background it returns at once and
+// the next tone or tune waits for this one.
+void sound_tune(Devices& dev, Tune& tune) {
+  if (tune.length_us == 0) return;
+  int64_t now = dev.clock->now_us();
+  int64_t delay = std::max<int64_t>(0, dev.tone.tone_end_us - now);
+  for (ToneNote& note : tune.notes) note.start_us += delay;
+  if (dev.sound && !tune.notes.empty()) dev.sound->play_notes(tune.notes);
+  dev.tone.tone_end_us = now + delay + tune.length_us;
+  if (!dev.tone.music.background) wait_for_silence(dev);
 }
 
 }  // namespace
@@ -36,20 +59,16 @@ void tone(Devices& dev, int frequency, double ticks) {
   if (frequency != kSilent && dev.sound && length > 0) dev.sound->start_tone(frequency, length);
 }
 
-// A tune follows whatever sounds before it. In the foreground the caller is
-// held until the tune has ended; in the background it returns at once and
-// the next tone or tune waits for this one.
 void play(Devices& dev, std::string_view music) {
   if (music.size() > kLongestText) raise_failure(dev, fail::kIllegalCall);
   std::optional<Tune> tune = parse_music(music, dev.tone.music);
   if (!tune) raise_failure(dev, fail::kIllegalCall);
-  if (tune->length_us == 0) return;
-  int64_t now = dev.clock->now_us();
-  int64_t delay = std::max<int64_t>(0, dev.tone.tone_end_us - now);
-  for (ToneNote& note : tune->notes) note.start_us += delay;
-  if (dev.sound && !tune->notes.empty()) dev.sound->play_notes(tune->notes);
-  dev.tone.tone_end_us = now + delay + tune->length_us;
-  if (!dev.tone.music.background) wait_for_silence(dev);
+  sound_tune(dev, *tune);
+}
+
+void play_what_it_can(Devices& dev, std::string_view music) {
+  Tune tune = parse_music_leniently(music.substr(0, kLongestText), dev.tone.music);
+  sound_tune(dev, tune);
 }
 
 std::string clock_time(Devices& dev) {

@@ -17,6 +17,9 @@ struct MusicSettings {
 
 struct SoundState {
   int64_t tone_end_us = 0;  // when the tone or tune now sounding ends
+  // The program is on its way out: its farewell pause is held to the end
+  // even though the hang-up that sent it there has come.
+  bool leaving = false;
   MusicSettings music;
 };
 

@@ -1,10 +1,25 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "core/next.h"
 
 namespace qv {
 
 struct SessionState;
+
+// Dials a directory entry (1-60) with its line settings, the long-distance
+// prefixes asked for put in front; the directory file is open and is closed
+// on the way back to the terminal.
+Next dial_entry(SessionState& s, int entry, bool plus, bool minus);
+// Asks for a number and dials it with the default line settings.
+void manual_dial(SessionState& s);
+// An entry's name on the dialing and redialing screens, its control codes
+// shown as letters rather than acted on.
+void show_name(SessionState& s, std::string_view name);
+// The modem dialing command, the last number and a carriage return.
+std::string dial_string(const SessionState& s);
 
 // Alt-Q with a number dialled before: dials it again until the remote answers.
 Next redial(SessionState& s);

@@ -170,15 +170,17 @@ void save_settings(SessionState& s) {
     s.settings.entry[n].label = file_safe_text(s.settings.entry[n].label);
     s.settings.entry[n].value = file_safe_text(s.settings.entry[n].value);
   }
-  const std::string marker = settings_marker_line();
-  file_open(dev, kDefaultsChannel, kDefaultsFile, FileMode::Output);
-  file_write_line(dev, kDefaultsChannel, marker);
+  // The bytes a sequential file of these lines would hold, end mark included,
+  // written in one piece so that a full disk cannot leave half of them.
+  const std::string marker = settings_marker_line() + "\r\n";
+  std::string file = marker;
   for (int n = 1; n <= kSettingCount; ++n) {
     const SettingEntry& e = s.settings.entry[n];
-    file_write_line(dev, kDefaultsChannel, settings_line(e.label, e.value));
+    file.append(settings_line(e.label, e.value)).append("\r\n");
   }
-  file_write_line(dev, kDefaultsChannel, marker);
+  file.append(marker).push_back('\x1a');
   file_close(dev, kDefaultsChannel);
+  file_save(dev, kDefaultsFile, file);
   parse_settings(s);
 }
 

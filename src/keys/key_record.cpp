@@ -15,13 +15,26 @@ std::string key_record(std::string_view text) {
   return record;
 }
 
-std::string key_record_text(std::string_view record) {
-  if (record.size() < kKeyTextWidth + 2) return {};
+namespace {
+
+// -1 for a record too short to hold the field.
+int record_length(std::string_view record) {
+  if (record.size() < kKeyTextWidth + 2) return -1;
   auto low = static_cast<uint8_t>(record[kKeyTextWidth]);
   auto high = static_cast<uint8_t>(record[kKeyTextWidth + 1]);
-  auto length = static_cast<int16_t>(static_cast<uint16_t>(low | high << 8));
-  if (length <= 0 || length > kKeyTextWidth) return {};
-  return std::string(record.substr(0, static_cast<size_t>(length)));
+  return static_cast<int16_t>(static_cast<uint16_t>(low | high << 8));
+}
+
+}  // namespace
+
+bool key_record_damaged(std::string_view record) {
+  int length = record_length(record);
+  return length < 0 || length > kKeyTextWidth;
+}
+
+std::string key_record_text(std::string_view record) {
+  if (key_record_damaged(record)) return {};
+  return std::string(record.substr(0, static_cast<size_t>(record_length(record))));
 }
 
 std::string key_header_record() {

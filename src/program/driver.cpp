@@ -21,12 +21,15 @@ Next dispatch(SessionState& s, const Next& next) {
     case Step::MarginStep: return margin_step(s, next.text);
     case Step::ReceiveStep: return receive_step(s);
     case Step::AltKeyEntry: return alt_key_entry(s);
+    case Step::AltKeyIdle: devices_idle(s.dev); return alt_key_entry(s);
     case Step::Startup: return start_program(s);
     case Step::StartupStep3: return startup_step3(s);
     case Step::StartupStep4: return startup_step4(s);
     case Step::StartupStep5: return startup_step5(s);
     case Step::StartupStep8: return startup_step8(s);
+    case Step::StartupStep9: return startup_step9(s);
     case Step::DefaultsRebuild: return startup_rebuild_defaults(s);
+    case Step::DefaultsInMemory: return startup_defaults_in_memory(s);
     case Step::ReceiveCommand: return receive_command(s);
     case Step::EndOfDump: return end_of_dump(s);
     case Step::ExitProgram: return exit_program(s);
@@ -48,28 +51,43 @@ Next dispatch(SessionState& s, const Next& next) {
   return go(Step::LoopTop);  // not reached: every step is listed, and -Wswitch says when one is not
 }
 
-Next unhandled(SessionState& s, int number, int place) {
-  s.exit_report = fatal_report_text(DeviceError{number, place});
+Next unhandled(SessionState& s, const UnhandledFailure& f) {
+  s.exit_report = exit_report_text(DeviceError{f.number, f.place, f.detail});
   return Next{Step::Exit, {}, 1};
 }
 
-}  // namespace
-
-Next run_step(SessionState& s, const Next& next) {
+Next attempt(SessionState& s, const Next& next) {
   try {
     return dispatch(s, next);
   } catch (const DeviceError& e) {
     try {
       return recover(s, e);
     } catch (const UnhandledFailure& f) {
-      return unhandled(s, f.number, f.place);
+      return unhandled(s, f);
     } catch (const Detour& d) {
       return d.next;
     }
   } catch (const Detour& d) {
     return d.next;
   } catch (const UnhandledFailure& f) {
-    return unhandled(s, f.number, f.place);
+    return unhandled(s, f);
+  }
+}
+
+bool leaving(Step step) { return step == Step::ExitProgram || step == Step::Exit; }
+
+}  // namespace
+
+// Once the terminal has gone no key can come: a step that would wait for
+// one ends where it reads it, and whatever comes next, the program leaves
+// through its exit, which closes the files and the line.
+Next run_step(SessionState& s, const Next& next) {
+  if (devices_hung_up(s.dev) != 0 && !leaving(next.step)) return go(Step::ExitProgram);
+  s.dev.tone.leaving = leaving(next.step);
+  try {
+    return attempt(s, next);
+  } catch (const TerminalGone&) {
+    return go(Step::ExitProgram);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "core/channels.h"
@@ -135,10 +136,16 @@ Next receiver_disk_full(SessionState& s, const DeviceError&) {
   return go(Step::ReceiverCancel);
 }
 
-Next disk_full(SessionState& s, const DeviceError&) {
+// A full disk while start-up writes its files: the built-in defaults, or the
+// empty function keys, serve from memory and start-up goes on, so the program
+// is whole even where it cannot save anything.
+Next disk_full(SessionState& s, const DeviceError& e) {
   beep(s.dev);
   screen_put_line(s.dev, "");
   screen_put_line(s.dev, "===DISK IS FULL===");
+  if (e.place == place::kDefaultsWrite) return go(Step::DefaultsInMemory);
+  if (e.place == place::kKeyFile && std::exchange(s.startup.loading_keys, false))
+    return go(Step::StartupStep9);
   return go(s.transfer.capture_active ? Step::ReceiveCommand : Step::EndOfDump);
 }
 
@@ -174,7 +181,15 @@ Next drive_trouble(SessionState& s, const DeviceError& e) {
   return go(Step::StartupStep8);
 }
 
-Next no_serial_port(SessionState& s, const DeviceError&) { return report_no_serial_port(s); }
+// Once the terminal runs, a port that does not open (a device unplugged and
+// not back yet) leaves the line closed and the session going: the user can
+// open it again with Alt-P when it is back.
+Next no_serial_port(SessionState& s, const DeviceError&) {
+  if (!s.startup.terminal_started) return report_no_serial_port(s);
+  beep(s.dev);
+  alert(s, "LINE NOT OPEN");
+  return go(Step::LoopTop);
+}
 Next view_ended(SessionState&, const DeviceError&) { return go(Step::NextViewRow); }
 
 // In order: the first that matches is applied.
@@ -209,6 +224,16 @@ const std::vector<Rule>& rules() {
   return table;
 }
 
+// Every failure of the printer, whatever its number (a print port that names
+// no device, a print file that cannot be written), is taken as its time-out:
+// printout goes off and the session goes on. Out of paper keeps its own rule.
+DeviceError as_seen(const SessionState& s, const DeviceError& e) {
+  bool printing = e.place == place::kPrintoutOn || e.place == place::kPrintout ||
+                  (e.place == place::kResumePrintout && !s.transfer.transmit_active);
+  if (!printing || e.number == fail::kOutOfPaper) return e;
+  return DeviceError{fail::kTimeout, e.place, e.detail};
+}
+
 bool matches(const Rule& rule, const SessionState& s, const DeviceError& e) {
   bool number = rule.numbers.empty() ||
                 std::find(rule.numbers.begin(), rule.numbers.end(), e.number) != rule.numbers.end();
@@ -220,8 +245,9 @@ bool matches(const Rule& rule, const SessionState& s, const DeviceError& e) {
 
 int matching_rule(const SessionState& s, const DeviceError& error) {
   const auto& table = rules();
+  DeviceError seen = as_seen(s, error);
   for (size_t i = 0; i < table.size(); ++i) {
-    if (matches(table[i], s, error)) return static_cast<int>(i) + 1;
+    if (matches(table[i], s, seen)) return static_cast<int>(i) + 1;
   }
   return static_cast<int>(table.size());
 }
@@ -229,9 +255,9 @@ int matching_rule(const SessionState& s, const DeviceError& error) {
 Next recover(SessionState& s, const DeviceError& error) {
   const Rule& rule = rules()[static_cast<size_t>(matching_rule(s, error) - 1)];
   try {
-    return rule.act(s, error);
+    return rule.act(s, as_seen(s, error));
   } catch (const DeviceError& again) {
-    throw UnhandledFailure{again.number, again.place};
+    throw UnhandledFailure{again.number, again.place, again.detail};
   }
 }
 
@@ -259,13 +285,21 @@ std::string fatal_report_text(const DeviceError& error) {
          number_text(error.place);
 }
 
+// The line left for the terminal after the program: the report as the screen
+// showed it, and what the device said about the failure (a file and why).
+std::string exit_report_text(const DeviceError& error) {
+  std::string text = fatal_report_text(error);
+  if (!error.detail.empty()) text += " (" + error.detail + ")";
+  return text;
+}
+
 Next report_fatal(SessionState& s, const DeviceError& error) {
   file_close_all(s.dev);
   line_close(s.dev);
   beep(s.dev);
   s.prompt.status_text = fatal_report_text(error);
   show_status(s);
-  s.exit_report = s.prompt.status_text;
+  s.exit_report = exit_report_text(error);
   return Next{Step::Exit, {}, 1};
 }
 

@@ -118,10 +118,16 @@ void modem_reminder(SessionState& s) {
 void wait_for_any_key(SessionState& s) {
   put_at(s, 25, 1, "Hit any key to continue ...");
   screen_cursor(s.dev, false);
-  for (int i = 0; i < kKeyWaitTicks; ++i) {
-    bool key = !poll_key(s.dev).empty();
-    tone(s.dev, kSilent, 1);
-    if (key) break;
+  // The 2000 one-tick polls of the PC, as one wait that ends when the key
+  // comes rather than at the end of the tick it came in.
+  wait_key_for(s.dev, kKeyWaitTicks);
+}
+
+void keep_old_defaults(SessionState& s) {
+  try {
+    file_keep_old(s.dev, kDefaultsFile);
+  } catch (const DeviceError& e) {
+    if (e.number != fail::kFileNotFound) throw;  // already gone is as good as kept
   }
 }
 
@@ -142,6 +148,7 @@ Next hand_over(SessionState& s) {
   screen_cursor(s.dev, true);
   screen_locate(s.dev, 1, 1);
   screen_put(s.dev, "===Proceed ...\r");
+  s.startup.terminal_started = true;
   return go(Step::LoopTop);
 }
 
@@ -165,13 +172,11 @@ Next startup_step4(SessionState& s) {
   beep(s.dev);
   screen_put(s.dev, "*** Re-initializing Default File ***\r");
   {
+    // In place of the delete, the damaged file is moved aside: what the user
+    // wrote in it can still be read.
     PlaceScope at(s.dev, place::kDefaultsDelete);
     file_close(s.dev, kDefaultsChannel);
-    try {
-      file_delete(s.dev, kDefaultsFile);
-    } catch (const DeviceError& e) {
-      if (e.number != fail::kFileNotFound) throw;  // already gone is as good as deleted
-    }
+    keep_old_defaults(s);
   }
   s.startup.defaults_reinitialised = true;
   return startup_rebuild_defaults(s);
@@ -180,8 +185,17 @@ Next startup_step4(SessionState& s) {
 Next startup_rebuild_defaults(SessionState& s) {
   {
     PlaceScope at(s.dev, place::kDefaultsWrite);
+    // A file that is there but could not be opened (unreadable, say) is the
+    // user's all the same: it is kept before the new one takes its name.
+    if (file_exists(s.dev, kDefaultsFile)) keep_old_defaults(s);
     reset_settings(s);
   }
+  return startup_step5(s);
+}
+
+Next startup_defaults_in_memory(SessionState& s) {
+  for (int n = 1; n <= kSettingCount; ++n) s.settings.entry[n] = builtin_setting(n);
+  parse_settings(s);
   return startup_step5(s);
 }
 
@@ -196,7 +210,13 @@ Next startup_step5(SessionState& s) {
 }
 
 Next startup_step8(SessionState& s) {
+  s.startup.loading_keys = true;
   load_function_keys(s);
+  s.startup.loading_keys = false;
+  return startup_step9(s);
+}
+
+Next startup_step9(SessionState& s) {
   resume_capture(s);
   open_serial_line(s);
   PlaceScope at(s.dev, place::kStartupScreen);
@@ -220,13 +240,15 @@ Next exit_program(SessionState& s) {
     line_close(dev);
   } catch (const DeviceError&) {
   }
-  return Next{Step::Exit, {}, 0};
+  return Next{Step::Exit, {}, devices_hung_up(dev)};
 }
 
 Next report_no_serial_port(SessionState& s) {
   beep(s.dev);
   screen_put(s.dev, "\r*** This program requires that you have a serial port.\r");
-  return exit_program(s);
+  Next out = exit_program(s);
+  out.status = 1;  // the program could not do its work: callers and scripts are told so
+  return out;
 }
 
 }  // namespace qv

@@ -15,6 +15,9 @@ Next startup_step4(SessionState& s);
 Next startup_rebuild_defaults(SessionState& s);
 Next startup_step5(SessionState& s);
 Next startup_step8(SessionState& s);
+Next startup_step9(SessionState& s);
+// A full disk refused the defaults file: the built-in defaults from memory.
+Next startup_defaults_in_memory(SessionState& s);
 
 // The one way out: the farewell, the screen and every device closed.
 Next exit_program(SessionState& s);

@@ -82,6 +82,10 @@ void continue_reply(SessionState& s) {
   }
 }
 
+void show_reply_text(SessionState& s, std::string_view text) {
+  for (char c : text) show_reply_char(s, static_cast<unsigned char>(c));
+}
+
 void upper_reply(SessionState& s) { s.prompt.reply = ascii_upper(s.prompt.reply); }
 
 void show_status(SessionState& s) {

@@ -23,6 +23,8 @@ void set_bright_colours(SessionState& s);
 // is in s.prompt.reply. continue_reply enters with s.prompt.reply already on the screen.
 void read_reply(SessionState& s, int limit);
 void continue_reply(SessionState& s);
+// Writes a reply's text as continue_reply shows what is typed.
+void show_reply_text(SessionState& s, std::string_view text);
 void upper_reply(SessionState& s);
 
 void show_status(SessionState& s);

@@ -101,14 +101,18 @@ void margin_alarm(SessionState& s, const std::string& text) {
 
 void collect(SessionState& s, char c) {
   ScreenCodeState& codes = s.screen_codes;
-  if (codes.sequence.size() >= kMaxSequence) codes.sequence.erase(1, 1);
-  codes.sequence += c;
+  if (codes.sequence.size() >= kMaxSequence) {
+    codes.overlong = true;
+    codes.sequence.resize(1);
+  }
+  if (!codes.overlong) codes.sequence += c;
   size_t final = kFinals.find(c);
   if (final == std::string_view::npos) return;
   int position = static_cast<int>(final) + 1;
-  screen_code(s, position);
+  if (!codes.overlong) screen_code(s, position);
   if (position != kKeepCollecting) {
     codes.collecting = false;
+    codes.overlong = false;
     codes.sequence.clear();
   }
 }
@@ -130,6 +134,14 @@ void display_block(SessionState& s, std::string& block) {
   print_text(s, block);
 }
 
+void show_block(SessionState& s, std::string& block) {
+  if (s.ibm3101.on) {
+    ibm3101_receive(s, block);
+    return;
+  }
+  display_block(s, block);
+}
+
 void take_block(SessionState& s) {
   std::string block;
   {
@@ -137,12 +149,15 @@ void take_block(SessionState& s) {
     block = line_read(s.dev, line_waiting(s.dev));
   }
   apply_strip_pairs(s.line, block);
-  capture_write(s, block);
-  if (s.ibm3101.on) {
-    ibm3101_receive(s, block);
-    return;
+  try {
+    capture_write(s, block);
+  } catch (const DeviceError&) {
+    // The file could not take the block (a full disk), but the screen can:
+    // what the remote sent is shown before the capture is ended.
+    show_block(s, block);
+    throw;
   }
-  display_block(s, block);
+  show_block(s, block);
 }
 
 // After a block: keys between blocks, more blocks, XON once the buffer is empty.

@@ -8,10 +8,15 @@ namespace qv {
 
 struct SessionState;
 
-// A received block, after stripping, into the capture file.
+// A received block, after stripping, into the capture file. Each block goes
+// to the disk as it comes, so a program that is killed loses none of it.
 void capture_write(SessionState& s, std::string_view block);
-// The receive command (Alt-R), also the recovery's way to end a capture on
-// a full disk.
+// The receive command (Alt-R): starts a text capture or an XMODEM receipt,
+// or ends the receipt in progress. Also the recovery's way to end a capture
+// on a full disk.
 Next receive_command(SessionState& s);
+// The end of any receipt: the file closed with its end mark, the messages,
+// the status line given back.
+Next end_receipt(SessionState& s);
 
 }  // namespace qv

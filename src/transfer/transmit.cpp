@@ -1,15 +1,363 @@
 #include "transfer/transmit.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iterator>
+#include <string_view>
+
+#include "core/channels.h"
+#include "core/places.h"
 #include "core/session_state.h"
+#include "devices/control_chars.h"
+#include "devices/devices.h"
+#include "devices/numeric_text.h"
+#include "dialing/line_settings.h"
+#include "terminal/command_keys.h"
+#include "terminal/prompt.h"
+#include "transfer/file_prompt.h"
+#include "transfer/xmodem.h"
 
 namespace qv {
 
-// Transmissions come with their own parts; until then one in progress ends.
+namespace {
+
+constexpr int64_t kBlock = 128;
+constexpr int kFigureColumn = 74;
+constexpr std::string_view kStartMessage = "\r0 '===START OF FILE===\x07\r";
+constexpr std::string_view kEndMessage = "65529 '===END OF FILE===\x07\r";
+// Four blanks bring the 38 characters after the CR to a multiple of 14.
+constexpr std::string_view kTerminatedMessage =
+    "\r===TRANSMISSION OF FILE  TERMINATED===    \x07\r";
+constexpr int kTransmitterEmpty = 0x60;  // holding register and shift register
+constexpr double kDrainPollTicks = 0.05;
+constexpr double kTicksPerPacedSecond = 18;
+constexpr double kLongestPause = 65535;  // ticks, the most one tone can take
+// As much as the receive buffer holds: a remote that never stops cannot
+// keep a read going for ever.
+constexpr size_t kLongestRead = 4096;
+constexpr size_t kLongestPrompt = 128;
+
+// A line that failed to open stays closed: what would go out is dropped, as
+// typed text is, and the file still runs through to its end.
+void send(SessionState& s, std::string_view bytes) {
+  if (!bytes.empty() && line_is_open(s.dev)) line_write(s.dev, bytes);
+}
+
+void tell_remote(SessionState& s, std::string_view message) {
+  if (s.line.messages) send(s, message);
+}
+
+// A pause of this many ticks that has ended when it returns.
+void pause(SessionState& s, double ticks) {
+  tone(s.dev, kSilent, std::min(ticks, kLongestPause));
+  tone(s.dev, kSilent, 0);
+}
+
+std::string read_waiting(SessionState& s) {
+  std::string got;
+  while (got.size() < kLongestRead) {
+    int n = line_waiting(s.dev);
+    if (n == 0) break;
+    got += line_read(s.dev, n);
+  }
+  return got;
+}
+
+// Text shown as the terminal shows received text: line feeds dropped,
+// since the carriage return already starts the new row.
+void show_text(SessionState& s, std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), kLineFeed), text.end());
+  if (!text.empty()) screen_put(s.dev, text);
+}
+
+void save_text_place(SessionState& s) {
+  s.transfer.text_row = cursor_row(s.dev);
+  s.transfer.text_col = cursor_col(s.dev);
+}
+
+// A number in a picture of `whole` digits, a point and `decimals` digits,
+// right-aligned; "%" and the number when it does not fit.
+std::string picture(double value, int whole, int decimals) {
+  char text[64];
+  auto written = std::to_chars(text, std::end(text), value, std::chars_format::fixed, decimals);
+  std::string digits(text, written.ptr);
+  if (whole == 0 && digits.rfind("0.", 0) == 0) digits.erase(0, 1);
+  auto width = static_cast<size_t>(whole + 1 + decimals);
+  if (digits.size() > width) return "%" + digits;
+  return std::string(width - digits.size(), ' ') + digits;
+}
+
+// Also the wait for room before a block: the line takes one block at a
+// time, as the transmit buffer holds one, so a slow line paces the sending
+// instead of queueing the file until the port refuses it.
+void wait_for_drain(SessionState& s) {
+  while ((uart_read(s.dev, s.work.uart_status_register) & kTransmitterEmpty) != kTransmitterEmpty)
+    pause(s, kDrainPollTicks);
+}
+
+void show_block_count(SessionState& s) {
+  int row = cursor_row(s.dev), col = cursor_col(s.dev);
+  screen_locate(s.dev, 25, kFigureColumn);
+  screen_put(s.dev, number_text(std::ceil(static_cast<double>(s.transfer.file_size) / kBlock)));
+  screen_locate(s.dev, row, col);
+}
+
+std::string status_suffix(TransmitMode mode) {
+  switch (mode) {
+    case TransmitMode::Xmodem: return "  # of blocks:";
+    case TransmitMode::Paced: return "  percent remain:";
+    case TransmitMode::Plain:
+    case TransmitMode::Binary: break;
+  }
+  return "   min. remain:";
+}
+
+// The text of a block goes on where the previous block's ended, over an
+// "<<XOFF>>" written since and away from the figure on row 25.
+void back_to_text(SessionState& s) {
+  screen_locate(s.dev, s.transfer.text_row, s.transfer.text_col);
+}
+
+// A command key read during the transmission: the transmission stays
+// active and goes on, below the command's text, when the loop comes back.
+Next hand_to_command(SessionState& s, const std::string& key) {
+  s.transfer.text_moved = true;
+  return dispatch_command(s, scan_code_of(key));
+}
+
+Next last_block(SessionState& s) {
+  TransferState& t = s.transfer;
+  std::string record = record_get(s.dev, kTransmitChannel, t.block_number);
+  back_to_text(s);
+  bool paced = t.transmit_mode == TransmitMode::Paced;
+  bool binary = t.transmit_mode == TransmitMode::Binary;
+  int64_t count = kBlock * (t.block_number - 1);
+  std::string out;  // sent, and shown unless binary, a line at a time
+  for (char c : record) {
+    if (++count > t.file_size || (!binary && c == kEndOfFile)) break;
+    if (paced && c == kLineFeed) continue;
+    out += c;
+    if (!(paced && c == kReturn)) continue;
+    send(s, out);
+    show_text(s, out);
+    out.clear();
+    pace_wait(s, true);
+    t.command_pending = false;
+  }
+  if (!out.empty()) wait_for_drain(s);
+  send(s, out);
+  if (!binary) show_text(s, out);
+  read_waiting(s);
+  return end_of_transmission(s);
+}
+
+// A binary file goes out with 8 data bits and no parity, as the prompt's
+// notice says, so that bit 7 survives a line set to 7 bits; the frame keeps
+// its length, and both ends of the transmission restore the user's format.
+void eight_data_bits(SessionState& s) {
+  PlaceScope at(s.dev, place::kTransmit);
+  uart_write(s.dev, s.work.uart_control_register, line_control_value("N", "8", s.line.stop_bits));
+}
+
+}  // namespace
+
+Next transmit_command(SessionState& s) {
+  TransferState& t = s.transfer;
+  if (t.transmit_active) return terminate_transmission(s);
+  t.transmit_mode = TransmitMode::Plain;
+  beep(s.dev);
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, "===TRANSMIT A FILE===");
+  if (!prompt_file_spec(s, FileCommand::Transmit)) return go(Step::LoopTop);
+  {
+    PlaceScope at(s.dev, place::kTransmit);
+    file_open(s.dev, kTransmitChannel, t.transmit_file_name, FileMode::Random, kBlock);
+    t.file_size = file_length(s.dev, kTransmitChannel);
+  }
+  s.prompt.status_text = " Transmitting " + t.last_transmit_spec + " (ALT-T to terminate)" +
+                         status_suffix(t.transmit_mode);
+  show_status(s);
+  bool xmodem = t.transmit_mode == TransmitMode::Xmodem;
+  if (xmodem) {
+    show_block_count(s);
+  } else {
+    PlaceScope at(s.dev, place::kTransmit);
+    tell_remote(s, kStartMessage);
+  }
+  t.transmit_active = true;
+  return xmodem ? xmodem_transmit_file(s) : ascii_transmit(s);
+}
+
+Next ascii_transmit(SessionState& s) {
+  TransferState& t = s.transfer;
+  if (t.transmit_mode == TransmitMode::Binary) {
+    screen_put_line(s.dev, "(sending file as binary...)");
+    eight_data_bits(s);
+  }
+  t.bytes_per_minute = numeric_value(s.line.baud) * 6;
+  t.block_number = 0;
+  t.pace_rest.clear();
+  t.xoff_hold = false;
+  t.command_pending = false;
+  t.text_moved = false;
+  save_text_place(s);
+  return continue_transmission(s);
+}
+
 Next continue_transmission(SessionState& s) {
-  s.transfer.transmit_active = false;
+  TransferState& t = s.transfer;
+  PlaceScope at(s.dev, place::kTransmit);
+  // After a command the text goes on below what the command wrote.
+  if (t.text_moved) save_text_place(s);
+  t.text_moved = false;
+  std::string block;
+  if (!t.pace_rest.empty()) {
+    block = t.pace_rest;
+  } else {
+    ++t.block_number;
+    if (t.block_number * kBlock >= t.file_size) return last_block(s);
+    screen_locate(s.dev, 25, kFigureColumn);
+    screen_put(s.dev, progress_figure(s));
+    block = record_get(s.dev, kTransmitChannel, t.block_number);
+  }
+  back_to_text(s);
+  if (t.transmit_mode == TransmitMode::Paced) {
+    paced_send(s, block);
+    if (t.command_pending) {
+      t.command_pending = false;
+      return hand_to_command(s, t.pace_key);
+    }
+  } else {
+    wait_for_drain(s);
+    send(s, block);
+    if (t.transmit_mode == TransmitMode::Plain) show_text(s, block);
+  }
+  save_text_place(s);
+  std::string key = flow_check(s);
+  if (key.empty()) key = poll_key(s.dev);
+  if (is_extended(key)) return hand_to_command(s, key);
   return go(Step::LoopTop);
 }
 
-Next transmit_command(SessionState& /*s*/) { return go(Step::LoopTop); }
+std::string progress_figure(SessionState& s) {
+  const TransferState& t = s.transfer;
+  double rest = static_cast<double>(t.file_size - kBlock * t.block_number);
+  if (t.transmit_mode == TransmitMode::Paced)
+    return picture(rest / static_cast<double>(t.file_size), 0, 2);
+  return picture(rest / t.bytes_per_minute, 3, 1);
+}
+
+// The lines of the block after one that a command key interrupted wait in
+// pace_rest and go out first when the transmission comes back, so a
+// command given meanwhile costs the remote none of the file.
+void paced_send(SessionState& s, const std::string& block) {
+  TransferState& t = s.transfer;
+  t.pace_rest.clear();
+  std::string line;
+  for (size_t i = 0; i < block.size(); ++i) {
+    char c = block[i];
+    if (c == kLineFeed) continue;
+    if (c != kReturn) {
+      line += c;
+      continue;
+    }
+    line += " \r";
+    send(s, line);
+    show_text(s, line.substr(0, line.size() - 2) + "\r");
+    line.clear();
+    t.pace_key.clear();
+    pace_wait(s);
+    if (t.command_pending) {
+      t.pace_rest = block.substr(i + 1);
+      return;
+    }
+  }
+  send(s, line);
+  show_text(s, line);
+}
+
+void pace_wait(SessionState& s, bool from_drain) {
+  TransferState& t = s.transfer;
+  for (bool first = true;; first = false) {
+    if (!(first && from_drain) && is_extended(t.pace_key)) {
+      t.command_pending = true;
+      return;
+    }
+    wait_for_drain(s);
+    if (t.pace_value > 0) {
+      pause(s, t.pace_value * kTicksPerPacedSecond);
+      return;
+    }
+    std::string got = read_waiting(s);
+    show_text(s, got);
+    // Nothing read is searched as one NUL, so an empty prompt text is found.
+    std::string searched = got.empty() ? std::string(1, '\0') : got;
+    if (got.size() > kLongestPrompt) searched.clear();
+    t.pace_key = poll_key(s.dev);
+    bool found = !searched.empty() && searched.find(t.pace_text) != std::string::npos;
+    if (found || t.pace_key == " ") return;
+    if (got.empty() && t.pace_key.empty()) devices_idle(s.dev);
+  }
+}
+
+std::string flow_check(SessionState& s) {
+  TransferState& t = s.transfer;
+  for (;;) {
+    std::string got = read_waiting(s);
+    if (got.find(kXoffChar) != std::string::npos) {
+      t.xoff_hold = true;
+      set_bright_colours(s);
+      screen_put(s.dev, "<<XOFF>>");
+      set_normal_colours(s);
+    }
+    if (t.xoff_hold && got.find(kXonChar) != std::string::npos) {
+      t.xoff_hold = false;
+      return "";
+    }
+    if (!t.xoff_hold) return "";
+    std::string key = poll_key(s.dev);
+    if (key.empty() && got.empty()) devices_idle(s.dev);
+    if (!is_extended(key)) continue;
+    int scan = scan_code_of(key);
+    if (scan == scan::kAltO) {
+      t.xoff_hold = false;
+      return "";
+    }
+    // The transmit command still ends a held transmission.
+    if (scan == scan::kAltT || scan == scan::kPgUp) {
+      t.xoff_hold = false;
+      return key;
+    }
+  }
+}
+
+Next end_of_transmission(SessionState& s) {
+  TransferState& t = s.transfer;
+  t.transmit_active = false;
+  t.transmit_mode = TransmitMode::Plain;
+  beep(s.dev);
+  screen_put_line(s.dev, "");
+  set_line_format(s);
+  screen_put_line(s.dev, "===END OF FILE  " + t.transmit_file_name + "===");
+  resume_printout(s);
+  restore_status(s);
+  tell_remote(s, kEndMessage);
+  return go(Step::LoopTop);
+}
+
+Next terminate_transmission(SessionState& s) {
+  TransferState& t = s.transfer;
+  t.transmit_active = false;
+  t.transmit_mode = TransmitMode::Plain;
+  set_line_format(s);
+  beep(s.dev);
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, "===TRANSMISSION OF FILE " + t.transmit_file_name + " TERMINATED===");
+  resume_printout(s);
+  restore_status(s);
+  tell_remote(s, kTerminatedMessage);
+  return go(Step::LoopTop);
+}
 
 }  // namespace qv

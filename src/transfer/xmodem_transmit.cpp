@@ -2,7 +2,6 @@
 #include "core/places.h"
 #include "core/session_state.h"
 #include "devices/devices.h"
-#include "transfer/transfer_ends.h"
 #include "transfer/transmit.h"
 #include "transfer/xmodem.h"
 #include "transfer/xmodem_actions.h"

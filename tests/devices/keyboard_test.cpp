@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "devices/devices.h"
@@ -117,6 +118,59 @@ TEST_F(KeyboardTest, LineStopsAt255CharactersWithABeepForEachMore) {
   keys_.type(std::string(260, 'z')).enter();
   EXPECT_EQ(read_line_input(dev_), std::string(255, 'z'));
   EXPECT_EQ(sound_.beeps(), 5);
+}
+
+// ---- A terminal that has gone ---------------------------------------------
+
+struct KeyRead {
+  const char* name;
+  std::function<void(Devices&)> read;
+};
+
+const KeyRead kKeyReads[] = {
+    {"poll_key", [](Devices& dev) { poll_key(dev); }},
+    {"wait_key", [](Devices& dev) { wait_key(dev); }},
+    {"wait_for_key", [](Devices& dev) { wait_for_key(dev); }},
+    {"read_line_input", [](Devices& dev) { read_line_input(dev); }},
+};
+
+// Keys typed before the hang-up are not handed out either: nobody is there
+// to have meant them.
+TEST_F(KeyboardTest, AfterAHangUpEveryKeyReadEndsAtOnce) {
+  EXPECT_EQ(devices_hung_up(dev_), 0);
+  keys_.type("y\r").extended(45).hang_up(143);
+  EXPECT_EQ(devices_hung_up(dev_), 143);
+  for (const KeyRead& k : kKeyReads) {
+    EXPECT_THROW(k.read(dev_), TerminalGone) << k.name;
+    EXPECT_THROW(k.read(dev_), TerminalGone) << k.name << ", again";
+  }
+  EXPECT_EQ(keys_.taken(), 0);
+  EXPECT_EQ(clock_.now_us(), 0);
+}
+
+TEST_F(KeyboardTest, AHangUpEndsAWaitForAKey) {
+  for (const KeyRead& k : kKeyReads) {
+    if (k.name == std::string("poll_key")) continue;  // it never waits
+    SCOPED_TRACE(k.name);
+    test::VirtualClock clock;
+    test::ScriptedKeyboard keys(clock);
+    Devices dev;
+    dev.clock = &clock;
+    dev.keyboard = &keys;
+    keys.at_tick(50).hang_up();
+    EXPECT_THROW(k.read(dev), TerminalGone);
+    EXPECT_EQ(clock.now_us(), ticks_to_us(50));
+    EXPECT_EQ(devices_hung_up(dev), 129);
+  }
+}
+
+// The line editor ignores Escape and other keys it has no use for; a
+// hang-up in the middle of a line still ends it.
+TEST_F(KeyboardTest, AHangUpEndsALineBeingTyped) {
+  keys_.type("ab\x1b").at_tick(10).hang_up();
+  EXPECT_THROW(read_line_input(dev_), TerminalGone);
+  EXPECT_EQ(row_text(1), "?");
+  EXPECT_EQ(keys_.taken(), 3);
 }
 
 }  // namespace

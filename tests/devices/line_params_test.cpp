@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,8 @@ TEST(LineParams, RefusesMalformedStrings) {
       "COM1:300,E,7,1,XX",       // no such option
       "COM1:300,E,7,1,CSDS",     // two options run together
       "COM1:300,E,7,1,RS5",      // RS takes no number
-      "COM1:300,E,7,1,CD99999",  // more milliseconds than the PC counts
+      "COM1:300,E,7,1,CD65536",  // one more millisecond than the PC counts
+      "COM1:300,E,7,1,CD99999",
       "COM1:300,E,7,1,CD-5",
       "COM1:300,E,7,1,C",
   };
@@ -105,6 +107,9 @@ TEST(LineParams, OptionValues) {
   EXPECT_EQ(line_option(p, "PE"), 0);
   EXPECT_FALSE(line_option(p, "DS").has_value());
   EXPECT_FALSE(line_option(p, "C").has_value());  // a prefix of CS is not CS
+  std::optional<LineParams> longest = parse_line_params("COM1:300,E,7,1,CD65535");
+  ASSERT_TRUE(longest.has_value());
+  EXPECT_EQ(line_option(*longest, "CD"), 65535);
 }
 
 // The value the UART gets at open, in the layout the program itself uses for

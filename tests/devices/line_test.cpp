@@ -167,28 +167,31 @@ TEST_F(LineTest, BackendFailuresBecomeDeviceErrorsAtThePlace) {
   line_open(dev, "COM1:300,E,7,1");
   com1.deliver("kept");
   ASSERT_EQ(line_waiting(dev), 4);
+  EXPECT_EQ(line_read(dev, 255), "kept");
   com1.fail_next_read(69);
   EXPECT_EQ(failure_of([&] { line_waiting(dev); }), std::make_pair(69, kPlace));
   com1.fail_next_read(57);
   EXPECT_EQ(failure_of([&] { line_read(dev, 1); }), std::make_pair(57, kPlace));
-  EXPECT_EQ(line_read(dev, 255), "kept");  // a failure loses nothing received
   com1.fail_next_write(24);
   EXPECT_EQ(failure_of([&] { line_write(dev, "x"); }), std::make_pair(24, kPlace));
   EXPECT_TRUE(line_is_open(dev));
 }
 
-// Reported once; then the line is closed, and what it had received can still
-// be read. Typing into it goes nowhere, like a UART with its cable pulled.
-TEST_F(LineTest, APortThatGoesAwayIsReportedOnce) {
+// Reported once, after everything received before it has been read; the
+// line is then closed. Typing into it goes nowhere, like a UART with its
+// cable pulled.
+TEST_F(LineTest, APortThatGoesAwayIsReportedOnceAfterWhatItSent) {
   line_open(dev, "COM1:300,E,7,1");
-  com1.deliver("last words");
-  ASSERT_EQ(line_waiting(dev), 10);
+  com1.deliver(std::string(300, 'a'));
+  ASSERT_EQ(line_read(dev, 100), std::string(100, 'a'));
   com1.fail_next_read(57, true);
-  EXPECT_EQ(failure_of([&] { line_waiting(dev); }).first, 57);
+  EXPECT_EQ(failure_of([&] { EXPECT_EQ(line_waiting(dev), 200); }).first, 0);
   EXPECT_FALSE(line_is_open(dev));
-  EXPECT_EQ(failure_of([&] { EXPECT_EQ(line_waiting(dev), 10); }).first, 0);
-  EXPECT_EQ(line_read(dev, 255), "last words");
+  EXPECT_EQ(line_read(dev, 150), std::string(150, 'a'));
+  EXPECT_EQ(failure_of([&] { EXPECT_EQ(line_free(dev), 4096 - 50); }).first, 0);
+  EXPECT_EQ(line_read(dev, 255), std::string(50, 'a'));
   EXPECT_EQ(failure_of([&] { line_write(dev, "hello?"); }).first, 0);
+  EXPECT_EQ(failure_of([&] { line_waiting(dev); }).first, 57);
   EXPECT_EQ(failure_of([&] { EXPECT_EQ(line_waiting(dev), 0); }).first, 0);
 }
 
@@ -275,16 +278,6 @@ TEST_F(LineTest, RegistersOfAClosedLineKeepTheirValue) {
 
 // ---- The background fill ------------------------------------------------------
 
-// A port that has a descriptor to watch, as the termios port does.
-class PolledLine : public test::SimulatedLine {
- public:
-  using SimulatedLine::SimulatedLine;
-  void add_poll_fds(std::vector<pollfd>& fds) override {
-    fds.push_back({7, static_cast<short>(POLLIN | (wants_out ? POLLOUT : 0)), 0});
-  }
-  bool wants_out = false;
-};
-
 TEST(LineBackground, FailuresWaitForTheProgramsNextLineCall) {
   test::VirtualClock clock;
   test::SimulatedLine com1(clock);
@@ -296,32 +289,10 @@ TEST(LineBackground, FailuresWaitForTheProgramsNextLineCall) {
   line_fill(dev);
   com1.fail_next_read(57);
   line_fill(dev);  // in a dialogue: nothing may be thrown here
-  EXPECT_THROW(line_waiting(dev), DeviceError);
   EXPECT_EQ(line_waiting(dev), 2);
-}
-
-TEST(LineBackground, AFullBufferIsNotWatchedForInput) {
-  test::VirtualClock clock;
-  PolledLine com1(clock);
-  Devices dev;
-  dev.clock = &clock;
-  dev.find_port = [&](std::string_view) -> LineBackend* { return &com1; };
-  line_open(dev, "COM1:300,E,7,1");
-  std::vector<pollfd> fds;
-  line_add_poll_fds(dev, fds);
-  ASSERT_EQ(fds.size(), 1u);
-  EXPECT_EQ(fds[0].events, POLLIN);
-
-  com1.deliver(pattern(5000));
-  line_service(dev);  // the wait's turn fills the buffer
-  EXPECT_EQ(dev.line.received.count, 4096u);
-  fds.clear();
-  line_add_poll_fds(dev, fds);
-  EXPECT_TRUE(fds.empty());
-  com1.wants_out = true;
-  line_add_poll_fds(dev, fds);
-  ASSERT_EQ(fds.size(), 1u);
-  EXPECT_EQ(fds[0].events, POLLOUT);
+  EXPECT_EQ(line_read(dev, 2), "ab");
+  EXPECT_THROW(line_waiting(dev), DeviceError);
+  EXPECT_EQ(line_waiting(dev), 0);
 }
 
 }  // namespace

@@ -220,6 +220,24 @@ TEST(Screen, FormFeedAndClearBlankAllRowsInTheCurrentBackground) {
   }
 }
 
+TEST(Screen, BlankingCellsMovesNoCursorAndScrollsNothingEvenAtTheEndOfRow24) {
+  Devices dev;
+  number_rows(dev);
+  screen_locate(dev, 3, 7);
+  screen_colour(dev, 7, 2);
+  screen_blank(dev, 24, 2, 80);
+  screen_blank(dev, 5, 1, 3);
+  screen_blank(dev, 6, 9, 8);  // an empty range
+  EXPECT_EQ(row_text(dev, 24), padded("r"));
+  EXPECT_EQ(row_text(dev, 5), padded("    5"));
+  EXPECT_EQ(row_text(dev, 1), padded("row 1"));
+  EXPECT_EQ(row_text(dev, 6), padded("row 6"));
+  EXPECT_EQ(screen_row(dev.screen, 0, 24)[79].bg, 2);
+  expect_cursor(dev, {3, 7});
+  EXPECT_EQ(failure_of([&] { screen_blank(dev, 0, 1, 5); }), 5);
+  EXPECT_EQ(failure_of([&] { screen_blank(dev, 1, 1, 81); }), 5);
+}
+
 TEST(Screen, TextLongerThan32767IsRefusedAndChangesNothing) {
   Devices dev;
   EXPECT_EQ(failure_of([&] { screen_put(dev, std::string(32768, 'x')); }), 5);

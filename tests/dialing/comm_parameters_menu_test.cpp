@@ -213,15 +213,23 @@ TEST_F(ParametersMenu, OtherKeysOnlyBeep) {
   EXPECT_EQ(com1.sent(), "") << "the function key's text is not sent";
 }
 
-// A port that has gone: the recovery ends the program with its report.
-TEST_F(ParametersMenu, ALineThatDoesNotOpenTakesTheGeneralRoute) {
+// A port that has gone: the line stays closed and the session goes on; once
+// the device is back, the menu opens it again.
+TEST_F(ParametersMenu, ALineThatDoesNotOpenStaysClosedUntilItIsBack) {
   com1.set_open_failure(68);
-  std::string seen;
   keys.extended(25).type("2");
-  clock.on_wait = [&] { seen += screen(); };
   Next next = settle(go(Step::LoopTop));
-  EXPECT_EQ(next.step, Step::Exit);
-  EXPECT_NE(seen.find("*** This program requires that you have a serial port."), std::string::npos);
+  EXPECT_EQ(next.step, Step::Idle);
+  EXPECT_NE(screen().find("<<LINE NOT OPEN>>"), std::string::npos);
+  EXPECT_FALSE(line_is_open(dev));
+  keys.type("a");
+  settle(go(Step::LoopTop));
+  EXPECT_EQ(com1.sent(), "");
+  com1.set_open_failure(0);
+  keys.extended(25).type("2");
+  next = settle(go(Step::LoopTop));
+  EXPECT_EQ(next.step, Step::Idle);
+  EXPECT_TRUE(line_is_open(dev));
 }
 
 // ---- The summary ----------------------------------------------------------------

@@ -54,6 +54,16 @@ const RuleCase kRuleCases[] = {
     {71, place::kDefaultsWrite, 20, Step::StartupStep3},
     {67, place::kDefaultsDelete, 20, Step::StartupStep3},
     {68, place::kEntryLineOpen, 21, Step::Exit},
+    {57, place::kEntryLineOpen, 12, Step::LoopTop},
+    {71, place::kDirectoryFile, 20, Step::StartupStep8},
+    {61, place::kDirectoryFile, 16, Step::EndOfDump},
+    {72, place::kDirectoryFile, 23, Step::Exit},
+    {57, place::kRedial, 12, Step::LoopTop},
+    {64, place::kManualLineOpen, 23, Step::Exit},
+    {64, place::kPrintoutOn, 11, Step::EndOfFlush, false, true},
+    {61, place::kPrintout, 11, Step::EndOfFlush, false, true},
+    {61, place::kDefaultsWrite, 16, Step::DefaultsInMemory},
+    {61, place::kKeyFile, 16, Step::EndOfDump},  // not in start-up: as any full disk
     {62, place::kViewRead, 22, Step::NextViewRow},
     {62, place::kLoopReceive, 23, Step::Exit},
     {54, place::kSpecOpen, 19, Step::SpecPrompt},
@@ -171,7 +181,9 @@ TEST_F(RecoverTest, ADiskFullWhileCapturingEndsTheCapture) {
   receive("x");
   EXPECT_EQ(row(3), "===DISK IS FULL===");
   EXPECT_FALSE(s.transfer.capture_active);
-  EXPECT_EQ(sound.beeps(), 1);
+  // One for the full disk, one for the end of the receipt.
+  EXPECT_EQ(sound.beeps(), 2);
+  EXPECT_EQ(row(5), "===RECEIPT OF FILE CAP.TXT TERMINATED===");
 }
 
 TEST_F(RecoverTest, AnUnreadyDiskAfterStartUpRestartsFromTheFunctionKeys) {
@@ -204,15 +216,30 @@ TEST_F(RecoverTest, AnUnreadyDiskAfterStartUpRestartsFromTheFunctionKeys) {
 
 TEST_F(RecoverTest, AFailureNoRuleCoversEndsWithTheReportOnRow25) {
   printout_on();
-  printer.fail_writes(25);
+  com1.fail_next_read(25);
   Next next = receive("x\r");
   EXPECT_EQ(next.step, Step::Exit);
   EXPECT_EQ(next.status, 1);
-  EXPECT_EQ(row(25), "► Sorry, NON-RECOVERABLE ERROR  25 at line 210");
-  EXPECT_EQ(s.exit_report, " Sorry, NON-RECOVERABLE ERROR  25 at line 210");
+  EXPECT_EQ(row(25), "► Sorry, NON-RECOVERABLE ERROR  25 at line 202");
+  EXPECT_EQ(s.exit_report, " Sorry, NON-RECOVERABLE ERROR  25 at line 202");
   EXPECT_FALSE(line_is_open(dev));
   EXPECT_FALSE(file_is_open(dev, kPrintChannel));
   EXPECT_EQ(sound.beeps(), 1);
+}
+
+// Whatever the printer's failure, printout goes off and the session goes on.
+TEST_F(RecoverTest, EveryPrinterFailureTakesTheTimeOutPath) {
+  for (int number : {25, 57, 61, 64, 68, 70}) {
+    printout_on();
+    printer.fail_next_write(number);
+    Next next = receive("x\r");
+    EXPECT_EQ(next.step, Step::Idle) << number;
+    EXPECT_NE(screen().find("<<TIMEOUT>><<PRINTOUT OFF>>"), std::string::npos) << number;
+    EXPECT_FALSE(s.term.printout_on) << number;
+    EXPECT_FALSE(file_is_open(dev, kPrintChannel)) << number;
+    EXPECT_TRUE(line_is_open(dev)) << number;
+    screen_clear(dev);
+  }
 }
 
 TEST_F(RecoverTest, AFailureInsideARuleEndsTheProgram) {

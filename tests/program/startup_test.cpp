@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/places.h"
@@ -170,7 +171,7 @@ TEST_F(StartupTest, WithoutAKeyTheReminderFollowsAfter2000Ticks) {
 TEST_F(StartupTest, AKeyEndsTheWaitAtOnce) {
   keys.at_tick(50).type("q");
   start();
-  EXPECT_NEAR(clock.ticks(), 51, 1);
+  EXPECT_NEAR(clock.ticks(), 50, 0.01);  // the wait ends with the key, not with its tick
   EXPECT_EQ(com1.sent(), "");
 }
 
@@ -231,7 +232,7 @@ TEST_F(StartupTest, WithoutASerialPortTheDefaultsAreRebuiltOnceThenTheProgramEnd
   keys.at_tick(5).type(" ").at_tick(10).type(" ");
   Next next = start();
   EXPECT_EQ(next.step, Step::Exit);
-  EXPECT_EQ(next.status, 0);
+  EXPECT_EQ(next.status, 1);    // the program could not run: its caller is told
   EXPECT_EQ(sound.beeps(), 2);  // the re-initialisation, then the missing port
   // written where the reminder box ended, so it wraps after its first two stars
   EXPECT_NE(seen.find("* Re-initializing Default File ***"), std::string::npos);
@@ -289,8 +290,100 @@ TEST_F(StartupTest, AWriteProtectedDiskDuringStartUpWaitsForAKeyAndTriesAgain) {
   EXPECT_EQ(row(1).substr(0, 14), "===Proceed ...");
   EXPECT_EQ(disk.get("quorvin.def"), builtin_defaults_file());
   EXPECT_EQ(keys.pending(), 0u);
-  // The alert, then the re-initialisation of the empty file the failed write left.
-  EXPECT_EQ(sound.beeps(), 2);
+  // The failed write left no empty file behind to be re-initialised.
+  EXPECT_EQ(sound.beeps(), 1);
+}
+
+// ---- Nothing the user wrote is lost ------------------------------------------
+
+TEST_F(StartupTest, ARebuiltDefaultsFileKeepsTheDamagedOneAside) {
+  const std::string damaged = "\"INITIALIII\"\r\n\"Baud rate\",\"2400\"\r\n";
+  disk.put("quorvin.def", damaged);
+  keys.type(" ");
+  start();
+  EXPECT_EQ(disk.get("quorvin.def"), builtin_defaults_file());
+  EXPECT_EQ(disk.get("quorvin.def.old"), damaged);
+}
+
+TEST_F(StartupTest, AKeyFileWithoutTheMarkerIsKeptAsideBeforeItIsEmptied) {
+  disk.put("quorvin.key", "my own keys");
+  keys.type(" ");
+  start();
+  EXPECT_EQ(disk.get("quorvin.key"), empty_key_file());
+  EXPECT_EQ(disk.get("quorvin.key.old"), "my own keys");
+}
+
+// Step 4 moves the damaged file aside in place of deleting it: one already
+// gone is rebuilt all the same, a drive that refuses asks for a correction.
+TEST_F(StartupTest, AFailingDeleteInTheReinitialisation) {
+  for (int number : {53, 70}) {
+    test::ProgramRig run;
+    run.disk.put("quorvin.def", "damaged");
+    run.disk.fail_next_remove(number);
+    std::string seen;
+    run.clock.on_wait = [&] {
+      if (seen.empty()) seen = run.screen();
+    };
+    run.keys.at_tick(3).type(" ").at_tick(6).type(" ").at_tick(9).type(" ");
+    Next next = run.start();
+    EXPECT_EQ(next.step, Step::Idle) << number;
+    EXPECT_EQ(run.disk.get("quorvin.def"), builtin_defaults_file()) << number;
+    bool asked = seen.find("Correct and hit any key to resume..") != std::string::npos;
+    EXPECT_EQ(asked, number == 70) << number;
+    EXPECT_EQ(run.disk.get("quorvin.def.old"), "damaged") << number;
+  }
+}
+
+// A full disk at the first start: reported, then start-up goes on whole with
+// the built-in defaults and empty keys in memory, and leaves no empty files.
+TEST_F(StartupTest, AFullDiskAtTheFirstStartStillStartsWholeFromMemory) {
+  disk.fail_after_bytes(0, 61);
+  std::string seen;
+  clock.on_wait = [&] { seen += screen(); };
+  keys.at_tick(5).type(" ");
+  Next next = start();
+  EXPECT_EQ(next.step, Step::Idle);
+  EXPECT_NE(seen.find("===DISK IS FULL==="), std::string::npos);
+  EXPECT_NE(seen.find("Hit any key to continue ..."), std::string::npos);
+  EXPECT_EQ(row(1), "===Proceed ...                             MAKE SURE THAT YOUR MODEM IS ON");
+  EXPECT_NE(row(25).find("<Home>=Help"), std::string::npos);
+  EXPECT_TRUE(line_is_open(dev));
+  EXPECT_EQ(s.line.param_string, "COM1:300,E,7,1,CS,DS");
+  EXPECT_EQ(s.work.screendump_file, "B:SCRNDUMP.QVN");
+  EXPECT_EQ(s.work.line_default, s.line);
+  EXPECT_FALSE(disk.exists("quorvin.def"));
+  EXPECT_FALSE(disk.exists("quorvin.key"));
+  EXPECT_EQ(sound.beeps(), 2);  // the defaults, then the keys
+}
+
+// After the drive trouble of a write-protected disk the terminal runs step 8
+// again: a disk found full then still goes on from memory.
+TEST_F(StartupTest, AFullDiskWhenStepEightRunsAgainStillStartsWhole) {
+  keys.type(" ");
+  start();
+  ASSERT_TRUE(s.startup.terminal_started);
+  std::filesystem::remove(disk.dir() + "/quorvin.key");
+  screen_clear(dev);
+  disk.fail_next_write(61);
+  Next next = settle(go(Step::StartupStep8));
+  EXPECT_EQ(next.step, Step::Idle);
+  EXPECT_EQ(row(1).substr(0, 14), "===Proceed ...");
+  EXPECT_TRUE(line_is_open(dev));
+  EXPECT_FALSE(disk.exists("quorvin.key"));
+}
+
+TEST_F(StartupTest, AFailureNothingRecoversFromNamesTheFileAndWhy) {
+  for (const char* name : {"quorvin.def", "quorvin.key"}) {
+    test::ProgramRig run;
+    std::filesystem::create_directory(run.disk.dir() + "/" + name);
+    run.keys.type(" ");
+    Next next = run.start();
+    EXPECT_EQ(next.step, Step::Exit) << name;
+    EXPECT_EQ(next.status, 1) << name;
+    EXPECT_EQ(run.s.exit_report.rfind(" Sorry, NON-RECOVERABLE ERROR  53 at line", 0), 0u) << name;
+    EXPECT_NE(run.s.exit_report.find(std::string(name) + ": Is a directory"), std::string::npos)
+        << run.s.exit_report;
+  }
 }
 
 }  // namespace

@@ -44,6 +44,27 @@ size_t FaultyFileSystem::write(int handle, int64_t offset, std::string_view byte
   return written;
 }
 
+void FaultyFileSystem::save(std::string_view name, std::string_view bytes) {
+  ++write_calls_;
+  if (write_failure_ && (after_bytes_ <= 0 || static_cast<int64_t>(bytes.size()) > after_bytes_)) {
+    int number = write_failure_;
+    if (!lasting_) write_failure_ = 0;
+    throw DeviceFailure{number};
+  }
+  host_->save(name, bytes);
+  if (write_failure_) after_bytes_ -= static_cast<int64_t>(bytes.size());
+}
+
+void FaultyFileSystem::remove(std::string_view name) {
+  if (int number = std::exchange(remove_failure_, 0)) throw DeviceFailure{number};
+  host_->remove(name);
+}
+
+void FaultyFileSystem::keep_old(std::string_view name) {
+  if (int number = std::exchange(remove_failure_, 0)) throw DeviceFailure{number};
+  host_->keep_old(name);
+}
+
 int64_t FaultyFileSystem::free_bytes(int drive) {
   int64_t host = host_->free_bytes(drive);  // still fails for a missing drive
   return free_bytes_ >= 0 ? free_bytes_ : host;

@@ -34,8 +34,12 @@ class FaultyFileSystem : public FileSystem {
   // that crosses the limit stops at it); every write after that fails with
   // the number, as on a disk that stays full, until clear_faults().
   void fail_after_bytes(int64_t bytes, int number) { set_write_failure(bytes, number, true); }
+  // The next removal (a delete, or a file moved aside to keep it) fails with
+  // the number, changing nothing.
+  void fail_next_remove(int number) { remove_failure_ = number; }
   void clear_faults() {
     open_failure_ = 0;
+    remove_failure_ = 0;
     set_write_failure(0, 0, false);
   }
   // Every drive reports this much free space (instead of the host's).
@@ -58,9 +62,13 @@ class FaultyFileSystem : public FileSystem {
   void truncate(int handle, int64_t length) override { host_->truncate(handle, length); }
   FileId id(int handle) override { return host_->id(handle); }
   bool find(std::string_view name, FileId& id) override { return host_->find(name, id); }
-  void remove(std::string_view name) override { host_->remove(name); }
+  void remove(std::string_view name) override;
   void rename(std::string_view from, std::string_view to) override { host_->rename(from, to); }
   std::vector<std::string> list(int drive) override { return host_->list(drive); }
+  // Honours the write faults as one write of the whole: a failure leaves the
+  // file as it was.
+  void save(std::string_view name, std::string_view bytes) override;
+  void keep_old(std::string_view name) override;
   int64_t free_bytes(int drive) override;
 
  private:
@@ -73,6 +81,7 @@ class FaultyFileSystem : public FileSystem {
   TempDir dir_;
   std::unique_ptr<HostFileSystem> host_;
   int open_failure_ = 0;
+  int remove_failure_ = 0;
   int write_failure_ = 0;
   int64_t after_bytes_ = 0;
   bool lasting_ = false;

@@ -55,10 +55,14 @@ struct ProgramRig {
   // (or ends); returns the continuation it stopped at. Bounded.
   Next settle(Next next, int max_steps = 200000) {
     for (int i = 0; i < max_steps && next.step != Step::Exit; ++i) {
-      if (next.step == Step::Idle && keys.pending() == 0 && com1.undelivered() == 0) return next;
+      bool idles = next.step == Step::Idle || next.step == Step::AltKeyIdle;
+      if (idles && nothing_scripted()) return next;
       next = run_step(s, next);
     }
     return next;
+  }
+  bool nothing_scripted() const {
+    return keys.pending() == 0 && !keys.hang_up_scripted() && com1.undelivered() == 0;
   }
   // Start-up until the terminal loop's top, then the loop until it idles.
   Next start() { return settle(go(Step::Startup)); }

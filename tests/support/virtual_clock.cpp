@@ -14,8 +14,8 @@ std::tm VirtualClock::local_now() {
 int64_t VirtualClock::next_event(bool with_keys, bool with_line) const {
   int64_t next = -1;
   for (const auto& source : sources_) {
-    if (source.kind == SourceKind::Line && !with_line) continue;
     if (source.kind == SourceKind::Keys && !with_keys) continue;
+    if (source.kind == SourceKind::Line && !with_line) continue;
     int64_t t = source.next();
     if (t >= 0 && (next < 0 || t < next)) next = t;
   }
@@ -33,10 +33,8 @@ void VirtualClock::wait_for_line(int64_t deadline_us) { wait_until(deadline_us, 
 void VirtualClock::wait_until(int64_t deadline_us, bool keys, bool line) {
   ++waits_;
   int64_t target = deadline_us;
-  if (keys || line) {
-    int64_t event = next_event(keys, line);
-    if (event >= 0 && (target < 0 || event < target)) target = event;
-  }
+  int64_t event = next_event(keys, line);
+  if (event >= 0 && (target < 0 || event < target)) target = event;
   if (target < 0) throw ClockStalled();
   now_ = std::max(now_, target);
 }

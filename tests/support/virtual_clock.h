@@ -23,8 +23,9 @@ class VirtualClock : public Clock {
  public:
   // A source answers the time of its next event, or -1 when it has none.
   using EventSource = std::function<int64_t()>;
-  // Keys end any wait for input; line bytes only the terminal loop's idle.
-  enum class SourceKind { Keys, Line };
+  // Keys end any wait for input; line bytes only the terminal loop's idle;
+  // a request to end (a hang-up) ends every wait, as on the host.
+  enum class SourceKind { Keys, Line, EndRequest };
 
   int64_t now_us() override { return now_; }
   std::tm local_now() override;

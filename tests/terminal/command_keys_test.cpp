@@ -140,6 +140,7 @@ TEST_F(CommandKeys, PgDnAndPgUpAreKeptAsTheReceiveAndTransmitCodes) {
   const int cases[][2] = {{81, 19}, {19, 19}, {73, 20}, {20, 20}, {47, 47}, {21, 21}, {31, 31}};
   for (const auto& c : cases) {
     s.term.command_code = 0;
+    if (c[1] != 31) keys.enter();  // the file prompt's cancel
     settle(dispatch_command(s, c[0]));
     EXPECT_EQ(s.term.command_code, c[1]) << "scan " << c[0];
   }
@@ -329,9 +330,13 @@ TEST_F(CommandKeys, RedialBeforeAnyCallHasNothingToRedial) {
   EXPECT_EQ(com1.sent(), "");
 
   s.dialing.last_number = "5551234";
+  s.dialing.modem_command = "ATDT";
   clear_screen_at(4, 1);
-  press(16);
-  EXPECT_EQ(row(4), "") << "a number to redial goes to the redial";
+  keys.extended(16).at_tick(clock.ticks() + 100).type(" ").now();
+  settle(go(Step::LoopTop));
+  EXPECT_EQ(row(1), "===REDIAL TERMINATED...back in terminal mode")
+      << "a number to redial goes to the redial";
+  EXPECT_EQ(com1.sent(), "ATDT5551234\r\r\r");
 }
 
 const char* const kExitQuestion = R"(===EXIT TO DOS===

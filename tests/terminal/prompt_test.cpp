@@ -131,7 +131,8 @@ TEST_F(PromptTest, RestoreStatusLeavesTheHelpLineAloneWhileAnAltStringIsSet) {
   s.term.alt_strings[4] = "hello";
   screen_locate(dev, 12, 9);
   restore_status(s);
-  EXPECT_EQ(row(25), "");
+  EXPECT_EQ(row(25), "1       2       3       4       5hello  6       7       8       9       0")
+      << "the strip instead of the help line";
   EXPECT_EQ(s.prompt.saved_row, 12);
   EXPECT_EQ(cursor_col(dev), 9);
   s.term.alt_strings[4].clear();

@@ -117,8 +117,8 @@ TEST_F(TerminalLoopTest, StripPairsApplyBeforeTheCaptureAndTheScreen) {
 }
 
 TEST_F(TerminalLoopTest, EscapeSequencesAreCollectedNotDrawn) {
-  receive("X\x1b[2JY");
-  EXPECT_EQ(row(2), "XY");
+  receive("X\x1b[2JY");  // the screen cleared, and none of the four drawn
+  EXPECT_EQ(screen(), "Y" + std::string(25, '\n'));
   EXPECT_FALSE(s.screen_codes.collecting);
   EXPECT_EQ(s.screen_codes.sequence, "");
 
@@ -128,7 +128,7 @@ TEST_F(TerminalLoopTest, EscapeSequencesAreCollectedNotDrawn) {
   EXPECT_TRUE(s.screen_codes.collecting);
   EXPECT_EQ(s.screen_codes.sequence, "\x1b[");
   receive("0\b1m C");
-  EXPECT_EQ(row(2), "XYA C");
+  EXPECT_EQ(row(1), "YA C");
   EXPECT_FALSE(s.screen_codes.collecting);
 }
 
@@ -139,6 +139,13 @@ TEST_F(TerminalLoopTest, AnEndlessSequenceIsSwallowedInBoundedMemory) {
   EXPECT_LE(s.screen_codes.sequence.size(), kMaxSequence);
   EXPECT_EQ(s.screen_codes.sequence[0], '\x1b');
   EXPECT_EQ(row(2), "");
+  // Past the limit nothing more is kept, wherever the block boundaries fell:
+  // the final character ends the overlong sequence, which does nothing.
+  receive(std::string(333, 'q') + "[05;10");
+  EXPECT_LE(s.screen_codes.sequence.size(), kMaxSequence);
+  receive("fZ");
+  EXPECT_FALSE(s.screen_codes.collecting);
+  EXPECT_EQ(row(2), "Z");
 }
 
 TEST_F(TerminalLoopTest, DelIsNotShownButReachesCaptureAndPrintout) {
@@ -235,11 +242,25 @@ TEST_F(TerminalLoopTest, ALineThatWentAwayShowsWhatCameAndTellsOnce) {
   line_fill(dev);  // the background fill meets the hang-up
   ASSERT_FALSE(line_is_open(dev));
   EXPECT_EQ(settle(go(Step::LoopTop)).step, Step::Idle);
-  EXPECT_EQ(row(2), "<<>>bye");
+  EXPECT_EQ(row(2), "bye");  // what came before the hang-up, then the alert
+  EXPECT_EQ(row(3).substr(0, 5), "<<>> ");
   EXPECT_EQ(dev.line.received.count, 0u);
   EXPECT_EQ(dev.line.pending_failure, 0);
   type_and_run("ab");
-  EXPECT_EQ(row(3).substr(0, 17), "<<LINE NOT OPEN>>");
+  EXPECT_EQ(row(3).substr(0, 21), "<<>><<LINE NOT OPEN>>");
+}
+
+// More than one block waits when the device goes: every block is shown first.
+TEST_F(TerminalLoopTest, TheHangUpAlertFollowsEveryBlockReceivedBeforeIt) {
+  screen_clear(dev);
+  com1.deliver(std::string(600, 'x') + "END");
+  line_fill(dev);
+  com1.fail_next_read(57, true);
+  line_fill(dev);
+  settle(go(Step::LoopTop));
+  std::string text;
+  for (int r = 1; r <= 24; ++r) text += row(r);
+  EXPECT_EQ(text, std::string(600, 'x') + "END<<>>");
 }
 
 TEST_F(TerminalLoopTest, ExtendedKeysGoToTheCommandsNotTheLine) {

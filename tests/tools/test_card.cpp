@@ -12,7 +12,9 @@
 //                                  as UTF-8 with trailing blanks removed
 //
 // The pid file is written once the card is on the terminal, so a script
-// can wait for it and then send signals to this process by its id.
+// can wait for it and then send signals to this process by its id. SIGTERM,
+// SIGHUP and SIGINT end the card as the program ends on them, through its
+// normal exit, with 128 + the signal's number.
 
 #include <poll.h>
 #include <signal.h>
@@ -30,6 +32,7 @@
 #include "devices/cp437.h"
 #include "devices/devices.h"
 #include "devices/host/presenter.h"
+#include "devices/host/terminal_restore.h"
 
 namespace {
 
@@ -222,11 +225,17 @@ int check_capture(const Devices& dev, const char* path) {
   return bad == 0 ? 0 : 1;
 }
 
-// One key from stdin, or 0 after a resize (which the presenter is told of).
+constexpr char kAskedToEnd = -1;
+
+// One key from stdin, 0 after a resize (which the presenter is told of), or
+// kAskedToEnd.
 char next_key(int winch_fd, Presenter& presenter) {
-  pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {winch_fd, POLLIN, 0}};
+  pollfd fds[3] = {
+      {STDIN_FILENO, POLLIN, 0}, {winch_fd, POLLIN, 0}, {terminal_end_fd(), POLLIN, 0}};
   for (;;) {
-    if (poll(fds, 2, -1) < 0) continue;
+    if (terminal_end_signal() != 0) return kAskedToEnd;
+    if (poll(fds, 3, -1) < 0) continue;
+    if (fds[2].revents & POLLIN) continue;
     if (fds[1].revents & POLLIN) {
       signalfd_siginfo info;
       while (read(winch_fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
@@ -257,6 +266,7 @@ int run(Devices& dev, const char* pid_file) {
   for (;;) {
     char key = next_key(winch_fd, presenter);
     if (key == 'q') return 0;
+    if (key == kAskedToEnd) return 128 + terminal_end_signal();
     if (key == 'r') {
       screen_locate(dev, 1, 1);
       screen_put(dev, "Row one rewritten                                 ");

@@ -27,12 +27,12 @@ HostClock::HostClock() {
   sigset_t mask;
   sigemptyset(&mask);
   sigaddset(&mask, SIGWINCH);
+  // Blocking SIGCONT does not keep the program stopped; it only lets the wait
+  // see that it ran again, when a stop it could not catch may have left the
+  // terminal in the shell's modes.
+  sigaddset(&mask, SIGCONT);
   sigprocmask(SIG_BLOCK, &mask, nullptr);
-  signal_fd_ = signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC);
-}
-
-HostClock::~HostClock() {
-  if (signal_fd_ >= 0) close(signal_fd_);
+  signal_fd_ = UniqueFd(signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC));
 }
 
 int64_t HostClock::now_us() {
@@ -60,9 +60,18 @@ int HostClock::poll_timeout_ms(int64_t deadline_us, int64_t now) const {
 
 void HostClock::drain_signals() {
   signalfd_siginfo info;
-  bool resized = false;
-  while (read(signal_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) resized = true;
+  bool resized = false, continued = false;
+  while (read(signal_fd_.fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+    (info.ssi_signo == SIGCONT ? continued : resized) = true;
+  if (continued && hooks_.continued) hooks_.continued();
   if (resized && hooks_.resized) hooks_.resized();
+}
+
+// Only the wake-up goes; what was asked is kept where the signal left it.
+void HostClock::drain_end_requests() {
+  char wakes[64];
+  while (read(hooks_.end_fd, wakes, sizeof wakes) > 0) {
+  }
 }
 
 void HostClock::wait(int64_t deadline_us, bool wake_on_input) {
@@ -90,7 +99,9 @@ void HostClock::wait_for(int64_t deadline_us, bool keys, bool line) {
   // program takes them in does not get a frame per burst.
   int64_t frame = hooks_.present ? hooks_.present(now) : -1;
   std::vector<pollfd> fds;
-  if (signal_fd_ >= 0) fds.push_back({signal_fd_, POLLIN, 0});
+  if (signal_fd_) fds.push_back({signal_fd_.fd, POLLIN, 0});
+  const size_t end_slot = fds.size();
+  if (hooks_.end_fd >= 0) fds.push_back({hooks_.end_fd, POLLIN, 0});
   const bool watch_keys = keys && hooks_.key_fd >= 0;
   const size_t key_slot = fds.size();
   if (watch_keys) fds.push_back({hooks_.key_fd, POLLIN, 0});
@@ -103,7 +114,8 @@ void HostClock::wait_for(int64_t deadline_us, bool keys, bool line) {
   ++wakeups_;
   int n = poll(fds.data(), fds.size(), poll_timeout_ms(until, now));
   if (n < 0 && errno != EINTR) return;
-  if (signal_fd_ >= 0 && (fds[0].revents & POLLIN)) drain_signals();
+  if (signal_fd_ && (fds[0].revents & POLLIN)) drain_signals();
+  if (hooks_.end_fd >= 0 && (fds[end_slot].revents & POLLIN)) drain_end_requests();
   if (watch_keys && fds[key_slot].revents && hooks_.key_readable) hooks_.key_readable();
   if (hooks_.line_service) hooks_.line_service();
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <stdexcept>
 
 #include "devices/ascii.h"
+#include "devices/host/alsa_sound.h"
 #include "devices/host/host_clock.h"
 #include "devices/host/host_file_system.h"
 #include "devices/host/host_keyboard.h"
@@ -11,7 +13,9 @@
 #include "devices/host/host_sound.h"
 #include "devices/host/modem/emulated_modem.h"
 #include "devices/host/presenter.h"
+#include "devices/host/terminal_restore.h"
 #include "devices/host/termios_port.h"
+#include "devices/host/wav_sound.h"
 #include "devices/line_pump.h"
 #include "devices/sound_backend.h"
 
@@ -19,15 +23,19 @@ namespace qv {
 
 // The keyboard as the program polls it: every poll is also the presenter's
 // chance to draw a coalesced frame while the program is too busy to wait. A
-// terminal that has gone away ends the program as its hang-up would.
+// signal asking the program to end, or a terminal that has gone away, is the
+// terminal's hang-up: the status is the signal's 128 + number, and a terminal
+// that simply went away counts as SIGHUP, as its hang-up would have sent.
 class HostDevices::TickingKeyboard : public KeyboardBackend {
  public:
   TickingKeyboard(HostKeyboard& keyboard, HostClock& clock) : keyboard_(keyboard), clock_(clock) {}
   std::string take_key() override {
     clock_.tick();
-    std::string key = keyboard_.take_key();
-    if (key.empty() && keyboard_.hung_up()) raise(SIGHUP);
-    return key;
+    return keyboard_.take_key();
+  }
+  int hang_up_status() const override {
+    if (int sig = terminal_end_signal()) return 128 + sig;
+    return keyboard_.hung_up() ? 128 + SIGHUP : 0;
   }
 
  private:
@@ -37,12 +45,12 @@ class HostDevices::TickingKeyboard : public KeyboardBackend {
 
 HostDevices::HostDevices(const HostOptions& options, int in_fd, int out_fd) : options_(options) {
   clock_ = std::make_unique<HostClock>();
+  sound_ = make_sound();  // before the terminal is taken over, as it may fail
   presenter_ = std::make_unique<Presenter>(in_fd, out_fd);
   keyboard_ = std::make_unique<HostKeyboard>(in_fd, *clock_);
   ticking_keyboard_ = std::make_unique<TickingKeyboard>(*keyboard_, *clock_);
   files_ = std::make_unique<HostFileSystem>(".", options.drives);
   printer_ = std::make_unique<HostPrinter>(options.printer, ".");
-  sound_ = std::make_unique<HostSound>([this] { presenter_->bell(); });
 
   dev_.clock = clock_.get();
   dev_.keyboard = ticking_keyboard_.get();
@@ -51,6 +59,18 @@ HostDevices::HostDevices(const HostOptions& options, int in_fd, int out_fd) : op
   dev_.sound = sound_.get();
   dev_.find_port = [this](std::string_view name) { return port(name); };
   wire_event_loop();
+}
+
+// A WAV file when asked for one; otherwise the host's audio, and where there
+// is none the terminal's bell.
+std::unique_ptr<SoundBackend> HostDevices::make_sound() {
+  if (!options_.sound_file.empty()) {
+    auto wav = std::make_unique<WavSound>(*clock_, options_.sound_file);
+    if (!wav->ok()) throw std::runtime_error("--sound-file: cannot create " + options_.sound_file);
+    return wav;
+  }
+  if (auto audio = AlsaSound::open(*clock_)) return audio;
+  return std::make_unique<HostSound>([this] { presenter_->bell(); });
 }
 
 HostDevices::~HostDevices() {
@@ -78,7 +98,7 @@ LineBackend* HostDevices::port(std::string_view name) {
   if (target.empty() || target == "none") return nullptr;
   auto found = ports_.find(key);
   if (found != ports_.end()) return found->second.get();
-  std::unique_ptr<LineBackend> backend;
+  std::unique_ptr<HostLineBackend> backend;
   if (target == "modem") {
     ModemOptions modem;
     modem.pacing = options_.modem_pacing;
@@ -90,23 +110,36 @@ LineBackend* HostDevices::port(std::string_view name) {
   return ports_.emplace(key, std::move(backend)).first->second.get();
 }
 
+// The port the program has open, as the event loop sees it.
+HostLineBackend* HostDevices::open_port() {
+  for (auto& [name, backend] : ports_)
+    if (backend.get() == dev_.line.backend) return backend.get();
+  return nullptr;
+}
+
 void HostDevices::wire_event_loop() {
   HostClock::Hooks hooks;
   hooks.key_fd = keyboard_->fd();
   hooks.key_deadline = [this] { return keyboard_->escape_deadline_us(); };
-  hooks.key_ready = [this] { return keyboard_->key_ready(); };
+  hooks.key_ready = [this] {
+    return keyboard_->key_ready() || ticking_keyboard_->hang_up_status() != 0;
+  };
+  hooks.end_fd = terminal_end_fd();
   hooks.key_readable = [this] { keyboard_->input_signalled(); };
   hooks.line_ready = [this] {
     line_fill(dev_);
     return dev_.line.received.count > 0 || dev_.line.pending_failure != 0;
   };
-  hooks.line_fds = [this](std::vector<pollfd>& fds) { line_add_poll_fds(dev_, fds); };
+  hooks.line_fds = [this](std::vector<pollfd>& fds) {
+    if (HostLineBackend* open = open_port()) line_add_poll_fds(dev_, *open, fds);
+  };
   hooks.line_deadline = [this] {
     return dev_.line.backend ? dev_.line.backend->next_deadline_us() : -1;
   };
   hooks.line_service = [this] { line_service(dev_); };
   hooks.present = [this](int64_t now) { return presenter_->update(dev_.screen, now); };
   hooks.resized = [this] { presenter_->resized(); };
+  hooks.continued = [this] { presenter_->continued(); };
   clock_->set_hooks(std::move(hooks));
 }
 

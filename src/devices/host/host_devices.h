@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "devices/devices.h"
+#include "devices/host/host_line_backend.h"
 #include "devices/host/host_options.h"
 
 namespace qv {
@@ -15,7 +16,7 @@ class HostKeyboard;
 class HostFileSystem;
 class HostPrinter;
 class Presenter;
-class HostSound;
+class SoundBackend;
 
 // Every host device of one run, wired into a Devices record: the terminal
 // (presenter and keyboard), the ports, the drives, the printer, the clock and
@@ -35,6 +36,8 @@ class HostDevices {
   class TickingKeyboard;
 
   LineBackend* port(std::string_view name);
+  HostLineBackend* open_port();
+  std::unique_ptr<SoundBackend> make_sound();
   void wire_event_loop();
 
   HostOptions options_;
@@ -44,8 +47,8 @@ class HostDevices {
   std::unique_ptr<TickingKeyboard> ticking_keyboard_;
   std::unique_ptr<HostFileSystem> files_;
   std::unique_ptr<HostPrinter> printer_;
-  std::unique_ptr<HostSound> sound_;
-  std::map<std::string, std::unique_ptr<LineBackend>, std::less<>> ports_;
+  std::unique_ptr<SoundBackend> sound_;
+  std::map<std::string, std::unique_ptr<HostLineBackend>, std::less<>> ports_;
   Devices dev_;
 };
 

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "devices/ascii.h"
@@ -41,10 +44,18 @@ constexpr ErrnoFailure kErrnoFailures[] = {
     {EIO, fail::kMediaError},
 };
 
-[[noreturn]] void fail_with_errno(int error) {
+int failure_of_errno(int error) {
   for (const auto& entry : kErrnoFailures)
-    if (entry.error == error) throw DeviceFailure{entry.number};
-  throw DeviceFailure{fail::kMediaError};
+    if (entry.error == error) return entry.number;
+  return fail::kMediaError;
+}
+
+[[noreturn]] void fail_with_errno(int error) { throw DeviceFailure{failure_of_errno(error)}; }
+
+// The same, naming the file: a failure nothing recovers from ends the program
+// with a line that says which file and why.
+[[noreturn]] void fail_with_errno(int error, const std::string& path) {
+  throw DeviceFailure{failure_of_errno(error), path + ": " + std::strerror(error)};
 }
 
 [[noreturn]] void fail_with(int number) { throw DeviceFailure{number}; }
@@ -137,11 +148,11 @@ int HostFileSystem::open(std::string_view name, OpenHow how) {
     fd = ::open(path.c_str(), O_CLOEXEC | O_NONBLOCK | O_RDONLY);
     writable = false;
   }
-  if (fd < 0) fail_with_errno(errno);
+  if (fd < 0) fail_with_errno(errno, path);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    fail_with(fail::kFileNotFound);
+    throw DeviceFailure{fail::kFileNotFound, path + ": not a regular file"};
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   open_fds_[fd] = writable;
@@ -219,6 +230,75 @@ void HostFileSystem::rename(std::string_view from, std::string_view to) {
     return;
   if (errno != EINVAL && errno != ENOSYS) fail_with_errno(errno);
   if (::rename(old_path.c_str(), new_path.c_str()) != 0) fail_with_errno(errno);
+}
+
+namespace {
+
+// Where a save really goes: through a link, to the file it names, so the
+// link stays a link.
+std::string save_target(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string target = real;
+  std::free(real);
+  return target;
+}
+
+void write_all(int fd, std::string_view bytes, const std::string& path) {
+  while (!bytes.empty()) {
+    ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) fail_with_errno(errno, path);
+    if (put == 0) fail_with(fail::kDiskFull);
+    bytes.remove_prefix(static_cast<size_t>(put));
+  }
+}
+
+// A new file beside the target, created the way open() creates one (so the
+// umask applies); a leftover of an earlier run that died is replaced.
+int create_beside(const std::string& temp) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    ::unlink(temp.c_str());
+  }
+  return -1;
+}
+
+}  // namespace
+
+// Written to a temporary file in the same directory, flushed to the disk and
+// renamed over the old one: a full disk or a crash leaves the old file or the
+// new one, never a mixture or nothing.
+void HostFileSystem::save(std::string_view name, std::string_view bytes) {
+  std::string path = save_target(path_of(name));
+  auto slash = path.rfind('/');
+  std::string directory = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = directory + "." + file + "." + std::to_string(::getpid()) + ".tmp";
+  int fd = create_beside(temp);
+  if (fd < 0) fail_with_errno(errno, path);
+  try {
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+    write_all(fd, bytes, path);
+    if (::fsync(fd) != 0 && errno != EINVAL) fail_with_errno(errno, path);
+    if (::close(std::exchange(fd, -1)) != 0) fail_with_errno(errno, path);
+    if (::rename(temp.c_str(), path.c_str()) != 0) fail_with_errno(errno, path);
+  } catch (const DeviceFailure&) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
+}
+
+void HostFileSystem::keep_old(std::string_view name) {
+  Resolved r = resolve(name);
+  if (!r.exists) fail_with(fail::kFileNotFound);
+  std::string path = join(r.directory, r.file);
+  if (::rename(path.c_str(), (path + ".old").c_str()) != 0) fail_with_errno(errno, path);
 }
 
 std::vector<std::string> HostFileSystem::list(int drive) {

@@ -33,6 +33,8 @@ class HostFileSystem : public FileSystem {
   void remove(std::string_view name) override;
   void rename(std::string_view from, std::string_view to) override;
   std::vector<std::string> list(int drive) override;
+  void save(std::string_view name, std::string_view bytes) override;
+  void keep_old(std::string_view name) override;
   int64_t free_bytes(int drive) override;
 
   // Puts a drive letter (upper case) over a directory.

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "devices/ascii.h"
+#include "devices/host/termios_port.h"
 
 namespace qv {
 
@@ -23,15 +26,13 @@ std::string parent_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A serial target must be a device (or pty) we can open for reading and writing.
+// A serial target must open as the line will open it: a device or pty, ours
+// to read and write, and held by no other program. Finding out only when the
+// line opens would take it for bad stored parameters.
 std::string check_port(const std::string& name, const std::string& target) {
   if (target == "modem" || target == "none") return "";
-  int fd = ::open(target.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return name + ": cannot open " + target;
-  struct stat st {};
-  bool tty = fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && isatty(fd);
-  ::close(fd);
-  return tty ? "" : name + ": " + target + " is not a serial device or pty";
+  std::string problem = serial_device_problem(target);
+  return problem.empty() ? "" : name + ": " + problem;
 }
 
 std::string check_drive(const std::string& arg, HostOptions& options) {
@@ -48,7 +49,23 @@ std::string check_printer(const std::string& target) {
   if (target[0] == '|') return "";
   if (is_directory(target)) return "--printer: " + target + " is a directory";
   std::string dir = parent_of(target);
-  if (access(dir.c_str(), W_OK) != 0) return "--printer: cannot write in " + dir;
+  if (access(target.c_str(), F_OK) != 0) {
+    if (access(dir.c_str(), W_OK) != 0) return "--printer: cannot write in " + dir;
+    return "";
+  }
+  // An existing file must itself take appending: the directory saying yes is
+  // not enough for a file the user may not write.
+  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "--printer: cannot write to " + target + " (" + std::strerror(errno) + ")";
+  ::close(fd);
+  return "";
+}
+
+std::string check_sound_file(const std::string& path) {
+  if (path.empty()) return "--sound-file: expected FILE";
+  if (is_directory(path)) return "--sound-file: " + path + " is a directory";
+  std::string dir = parent_of(path);
+  if (access(dir.c_str(), W_OK) != 0) return "--sound-file: cannot write in " + dir;
   return "";
 }
 
@@ -83,6 +100,11 @@ OptionsResult parse_host_options(const std::vector<std::string>& args) {
        [&](const std::string& v) {
          o.phone_book = v;
          return check_phone_book(v);
+       }},
+      {"--sound-file",
+       [&](const std::string& v) {
+         o.sound_file = v;
+         return check_sound_file(v);
        }},
   };
   for (size_t i = 0; i < args.size() && result.error.empty(); ++i) {
@@ -127,6 +149,7 @@ std::string host_usage() {
          "  --printer '|CMD'     current directory), or a command it is piped to\n"
          "  --modem-pacing       the emulated modem passes data at the line speed\n"
          "  --phone-book FILE    telephone numbers the emulated modem maps to hosts\n"
+         "  --sound-file FILE    write what the loudspeaker would sound to a WAV file\n"
          "  --help, --version\n";
 }
 

@@ -18,6 +18,7 @@ struct HostOptions {
   std::string printer;                 // a file, or "|command"; empty: one file per LPT device
   bool modem_pacing = false;
   std::string phone_book;
+  std::string sound_file;  // the loudspeaker written to this WAV file; empty: sounded
   bool show_help = false;
   bool show_version = false;
 };

@@ -83,7 +83,7 @@ HostPrinter::Job& HostPrinter::job(int device) {
 
 void HostPrinter::open(int device) {
   Job& j = job(device);
-  if (j.fd >= 0) return;
+  if (j.fd) return;
   reap_finished();
   if (!target_.empty() && target_[0] == '|')
     start_command(j);
@@ -97,35 +97,34 @@ void HostPrinter::open_file(Job& j, int device) {
   // reader stops times out as a command that stops reading does, instead of
   // holding the program for ever. Files and devices write as usual: a
   // printer driver may offer no poll() for the wait on a busy port.
-  j.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (j.fd < 0) timed_out();
+  j.fd =
+      UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0666));
+  if (!j.fd) timed_out();
   struct stat st {};
-  if (::fstat(j.fd, &st) == 0 && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode))
-    ::fcntl(j.fd, F_SETFL, ::fcntl(j.fd, F_GETFL) & ~O_NONBLOCK);
+  if (::fstat(j.fd.fd, &st) == 0 && !S_ISFIFO(st.st_mode) && !S_ISSOCK(st.st_mode))
+    ::fcntl(j.fd.fd, F_SETFL, ::fcntl(j.fd.fd, F_GETFL) & ~O_NONBLOCK);
 }
 
 void HostPrinter::start_command(Job& j) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) timed_out();
+  UniqueFd read_end(fds[0]), write_end(fds[1]);
   std::string command = target_.substr(1);
   pid_t pid = fork();
-  if (pid == 0) exec_command(command.c_str(), fds[0]);
-  ::close(fds[0]);
-  if (pid < 0) {
-    ::close(fds[1]);
-    timed_out();
-  }
+  if (pid == 0) exec_command(command.c_str(), read_end.fd);
+  read_end.reset();
+  if (pid < 0) timed_out();
   setpgid(pid, pid);
-  ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
-  j = Job{fds[1], pid, false};
+  ::fcntl(write_end.fd, F_SETFL, ::fcntl(write_end.fd, F_GETFL) | O_NONBLOCK);
+  j = Job{std::move(write_end), pid, false};
 }
 
 void HostPrinter::write(int device, std::string_view bytes) {
   Job& j = job(device);
-  if (j.fd < 0) timed_out();
+  if (!j.fd) timed_out();
   SigpipeHeld held;
   while (!bytes.empty()) {
-    ssize_t put = ::write(j.fd, bytes.data(), bytes.size());
+    ssize_t put = ::write(j.fd.fd, bytes.data(), bytes.size());
     if (put > 0) {
       bytes.remove_prefix(static_cast<size_t>(put));
       continue;
@@ -133,7 +132,7 @@ void HostPrinter::write(int device, std::string_view bytes) {
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && errno == EAGAIN) {
       // A command that stops reading is a printer that stops answering.
-      pollfd p{j.fd, POLLOUT, 0};
+      pollfd p{j.fd.fd, POLLOUT, 0};
       int ready = ::poll(&p, 1, write_timeout_ms_);
       if (ready > 0 || (ready < 0 && errno == EINTR)) continue;
       j.stuck = true;
@@ -144,8 +143,8 @@ void HostPrinter::write(int device, std::string_view bytes) {
 
 void HostPrinter::close(int device) {
   Job& j = job(device);
-  if (j.fd < 0) return;
-  ::close(j.fd);
+  if (!j.fd) return;
+  j.fd.reset();
   if (j.command > 0) {
     if (j.stuck) kill(-j.command, SIGTERM);
     finishing_.push_back(j.command);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/host/unique_fd.h"
 #include "devices/printer_backend.h"
 
 namespace qv {
@@ -37,7 +38,7 @@ class HostPrinter : public PrinterBackend {
 
  private:
   struct Job {
-    int fd = -1;
+    UniqueFd fd;
     pid_t command = -1;  // -1 for a file
     bool stuck = false;  // a write timed out: the command does not read
   };

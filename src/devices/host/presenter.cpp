@@ -76,6 +76,7 @@ Presenter::Presenter(int in_fd, int out_fd) : out_fd_(out_fd) {
   keypad(stdscr, FALSE);
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
+  def_prog_mode();  // the modes continued() puts back
   setup_colours();
   lines_ = LINES;
   cols_ = COLS;
@@ -153,6 +154,7 @@ bool Presenter::too_small() const { return lines_ < kScreenRows || cols_ < kScre
 
 // While the terminal is too small the message is all there is to draw.
 bool Presenter::pending(const ScreenModel& model) const {
+  if (bell_pending_) return true;
   if (too_small()) return !message_shown_;
   return !valid_ || model.changes != drawn_changes_;
 }
@@ -182,7 +184,21 @@ void Presenter::resized() {
   message_shown_ = false;
 }
 
-void Presenter::bell() { beep(); }
+void Presenter::continued() {
+  reset_prog_mode();
+  resized();
+}
+
+// Rung with the next frame: a remote that sends a bell on every line costs
+// one bell per frame, not a write and a flush of its own each time.
+void Presenter::bell() { bell_pending_ = true; }
+
+// After the frame's refresh: one bell, however many rang since the last.
+void Presenter::ring_pending_bell() {
+  if (!bell_pending_) return;
+  bell_pending_ = false;
+  beep();
+}
 
 void Presenter::draw(const ScreenModel& model) {
   if (too_small()) {
@@ -201,6 +217,7 @@ void Presenter::draw(const ScreenModel& model) {
     valid_ = true;
     ++frames_;
   }
+  ring_pending_bell();
   drawn_changes_ = model.changes;
 }
 

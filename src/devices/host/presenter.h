@@ -46,6 +46,11 @@ class Presenter {
   void draw_now(const ScreenModel& model);
   // After SIGWINCH: takes the new size; the next update or draw_now redraws.
   void resized();
+  // After a stop the program could not see (SIGSTOP): the terminal gets its
+  // modes back, and the next update or draw_now redraws every cell.
+  void continued();
+  // Rings the terminal's bell with the next frame; bells between two frames
+  // ring once.
   void bell();
 
   bool pending(const ScreenModel& model) const;
@@ -60,6 +65,7 @@ class Presenter {
   void draw(const ScreenModel& model);
   void draw_rows(const ScreenModel& model);
   void draw_too_small();
+  void ring_pending_bell();
   bool too_small() const;
   int attributes_of(const Cell& c, short* pair) const;
 
@@ -78,6 +84,7 @@ class Presenter {
   int64_t last_frame_us_ = 0;
   bool framed_ = false;  // last_frame_us_ holds a time
   int64_t frames_ = 0;
+  bool bell_pending_ = false;
 };
 
 }  // namespace qv

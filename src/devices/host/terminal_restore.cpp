@@ -1,5 +1,6 @@
 #include "devices/host/terminal_restore.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,10 +15,10 @@ namespace qv {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                  SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+constexpr int kEndRequests[] = {SIGHUP, SIGTERM, SIGINT};
+constexpr int kEndingSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-// Only the signal handler and the functions below touch this.
+// Only the signal handlers and the functions below touch this.
 struct Saved {
   std::atomic<bool> armed{false};
   int fd = -1;
@@ -25,6 +26,8 @@ struct Saved {
   char reset[256] = {};
   size_t reset_len = 0;
   bool handlers_installed = false;
+  std::atomic<int> end_signal{0};
+  int end_pipe[2] = {-1, -1};  // read end, write end
 };
 Saved saved;
 
@@ -57,15 +60,42 @@ void on_signal(int sig) {
   raise(sig);
 }
 
+// Async-signal-safe: atomics, write, sigaction and raise. Which thread it
+// runs on does not matter; the write wakes the event loop's poll.
+void on_end_request(int sig) {
+  if (!saved.armed) {
+    // Nothing holds the terminal: the signal does what it would have done.
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+    raise(sig);
+    return;
+  }
+  int none = 0;
+  saved.end_signal.compare_exchange_strong(none, sig);
+  int saved_errno = errno;
+  char wake = 1;
+  // A full pipe already has a wake-up in it.
+  [[maybe_unused]] ssize_t written = write(saved.end_pipe[1], &wake, 1);
+  errno = saved_errno;
+}
+
 void at_exit() { restore(); }
+
+sigset_t handled_signals() {
+  sigset_t all;
+  sigemptyset(&all);
+  for (int sig : kEndRequests) sigaddset(&all, sig);
+  for (int sig : kEndingSignals) sigaddset(&all, sig);
+  return all;
+}
 
 // Blocks the handled signals while the saved state changes.
 class SignalsHeld {
  public:
   SignalsHeld() {
-    sigset_t all;
-    sigemptyset(&all);
-    for (int sig : kEndingSignals) sigaddset(&all, sig);
+    sigset_t all = handled_signals();
     pthread_sigmask(SIG_BLOCK, &all, &old_);
   }
   ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
@@ -87,6 +117,19 @@ void install_handlers() {
     action.sa_flags = SA_RESETHAND | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     sigaction(sig, &action, nullptr);
+  }
+  // Without a pipe to wake the loop the requests could not be heard; they
+  // then keep their default action.
+  if (pipe2(saved.end_pipe, O_NONBLOCK | O_CLOEXEC) == 0) {
+    for (int sig : kEndRequests) {
+      struct sigaction action {};
+      action.sa_handler = on_end_request;
+      // Restarted calls keep a request from failing a read or write elsewhere;
+      // poll() returns early all the same.
+      action.sa_flags = SA_RESTART | SA_ONSTACK;
+      action.sa_mask = handled_signals();
+      sigaction(sig, &action, nullptr);
+    }
   }
   std::atexit(at_exit);
 }
@@ -118,5 +161,9 @@ void terminal_restore_now() {
 }
 
 void terminal_restore_disarm() { saved.armed = false; }
+
+int terminal_end_signal() { return saved.end_signal.load(); }
+
+int terminal_end_fd() { return saved.end_pipe[0]; }
 
 }  // namespace qv

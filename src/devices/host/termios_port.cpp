@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "devices/device_error.h"
@@ -116,6 +117,23 @@ int line_error_failure(const LineErrorCounts& before, const LineErrorCounts& aft
   return noise ? fail::kDeviceIo : 0;
 }
 
+std::string serial_device_problem(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return "cannot open " + path + " (" + std::strerror(errno) + ")";
+  termios t{};
+  std::string problem;
+  if (tcgetattr(fd, &t) != 0) {
+    problem = path + " is not a serial device or pty";
+  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    problem = path + " is in use by another program";
+  }
+  ::close(fd);  // the lock goes with it
+  return problem;
+}
+
 // ---- The port ------------------------------------------------------------------
 
 TermiosPort::TermiosPort(std::string path) : path_(std::move(path)) {}
@@ -124,9 +142,9 @@ TermiosPort::TermiosPort(std::string path) : path_(std::move(path)) {}
 // it, by dropping DTR as the port closes.
 TermiosPort::~TermiosPort() {
   termios t{};
-  if (fd_ >= 0 && tcgetattr(fd_, &t) == 0) {
+  if (fd_ && tcgetattr(fd_.fd, &t) == 0) {
     t.c_cflag |= HUPCL;
-    tcsetattr(fd_, TCSANOW, &t);
+    tcsetattr(fd_.fd, TCSANOW, &t);
   }
   close();
 }
@@ -135,39 +153,34 @@ void TermiosPort::open(const LineParams& params) {
   close();
   pending_ = 0;
   if (termios_speed(params.baud) == B0) throw DeviceFailure{fail::kBadFileName};
-  int fd;
+  UniqueFd fd;
   do {
-    fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw DeviceFailure{open_failure_number(errno)};
+    fd = UniqueFd(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  } while (!fd && errno == EINTR);
+  if (!fd) throw DeviceFailure{open_failure_number(errno)};
   // Not a tty, or held by another program (which would take half of every
   // byte stream).
   termios t{};
-  if (tcgetattr(fd, &t) != 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
+  if (tcgetattr(fd.fd, &t) != 0 || flock(fd.fd, LOCK_EX | LOCK_NB) != 0)
     throw DeviceFailure{fail::kDeviceUnavailable};
-  }
   check_parity_ = line_option(params, "PE").has_value();
   control_ = line_control_for(params);
   make_raw(t, params);
   apply_line_control(t, control_, check_parity_);
-  if (int err = set_attributes(fd, t); err != 0) {
-    ::close(fd);
+  if (int err = set_attributes(fd.fd, t); err != 0)
     throw DeviceFailure{err == EIO ? fail::kDeviceIo : fail::kDeviceUnavailable};
-  }
-  fd_ = fd;
+  fd_ = std::move(fd);
   has_lsr_ = true;
-  has_counts_ = read_counts(fd_, counts_);
+  has_counts_ = read_counts(fd_.fd, counts_);
 }
 
 // Output not yet on the wire is dropped: at a slow speed the kernel would
 // otherwise hold the close for as long as it takes to send it.
 void TermiosPort::close() {
-  if (fd_ < 0) return;
-  if (in_break_) ioctl(fd_, TIOCCBRK);
-  tcflush(fd_, TCOFLUSH);
-  ::close(fd_);
-  fd_ = -1;
+  if (!fd_) return;
+  if (in_break_) ioctl(fd_.fd, TIOCCBRK);
+  tcflush(fd_.fd, TCOFLUSH);
+  fd_.reset();
   in_break_ = false;
   queue_.clear();
   sent_ = 0;
@@ -181,8 +194,7 @@ void TermiosPort::throw_pending() {
 }
 
 void TermiosPort::went_away() {
-  ::close(fd_);
-  fd_ = -1;
+  fd_.reset();
   in_break_ = false;
   queue_.clear();
   sent_ = 0;
@@ -191,9 +203,9 @@ void TermiosPort::went_away() {
 
 size_t TermiosPort::read(uint8_t* out, size_t max) {
   throw_pending();
-  if (fd_ < 0 || max == 0) return 0;
+  if (!fd_ || max == 0) return 0;
   for (;;) {
-    ssize_t n = ::read(fd_, out, max);
+    ssize_t n = ::read(fd_.fd, out, max);
     if (n > 0) {
       note_line_errors();
       uint8_t mask = received_data_mask(control_);
@@ -213,7 +225,7 @@ size_t TermiosPort::read(uint8_t* out, size_t max) {
 void TermiosPort::note_line_errors() {
   if (!has_counts_) return;
   LineErrorCounts now;
-  if (!read_counts(fd_, now)) return;
+  if (!read_counts(fd_.fd, now)) return;
   int failure = line_error_failure(counts_, now, check_parity_);
   counts_ = now;
   if (failure != 0 && pending_ == 0) pending_ = failure;
@@ -221,7 +233,7 @@ void TermiosPort::note_line_errors() {
 
 void TermiosPort::write(std::string_view bytes) {
   throw_pending();
-  if (fd_ < 0 || bytes.empty()) return;
+  if (!fd_ || bytes.empty()) return;
   if (queued() + bytes.size() > kMaxQueued) throw DeviceFailure{fail::kTimeout};
   if (sent_ == queue_.size()) {
     queue_.clear();
@@ -234,8 +246,8 @@ void TermiosPort::write(std::string_view bytes) {
 
 // Hands the kernel what it will take now.
 void TermiosPort::flush() {
-  while (fd_ >= 0 && sent_ < queue_.size()) {
-    ssize_t n = ::write(fd_, queue_.data() + sent_, queue_.size() - sent_);
+  while (fd_ && sent_ < queue_.size()) {
+    ssize_t n = ::write(fd_.fd, queue_.data() + sent_, queue_.size() - sent_);
     if (n > 0) {
       sent_ += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -254,7 +266,7 @@ void TermiosPort::flush() {
 
 void TermiosPort::set_break(bool on) {
   if (on == in_break_) return;
-  if (ioctl(fd_, on ? TIOCSBRK : TIOCCBRK) != 0 && !unsupported(errno)) {
+  if (ioctl(fd_.fd, on ? TIOCSBRK : TIOCCBRK) != 0 && !unsupported(errno)) {
     went_away();
     throw_pending();
   }
@@ -264,17 +276,17 @@ void TermiosPort::set_break(bool on) {
 // The format is reprogrammed only when it changes, so the break key's two
 // writes touch nothing but the break.
 void TermiosPort::set_line_control(uint8_t value) {
-  if (fd_ < 0) return;
+  if (!fd_) return;
   uint8_t format = lcr::kWordLengthMask | lcr::kTwoStopBits | lcr::kParityEnable |
                    lcr::kEvenParity | lcr::kStickParity;
   if ((value & format) != (control_ & format)) {
     termios t{};
-    if (tcgetattr(fd_, &t) != 0) {
+    if (tcgetattr(fd_.fd, &t) != 0) {
       went_away();
       throw_pending();
     }
     apply_line_control(t, value, check_parity_);
-    if (int err = set_attributes(fd_, t); err != 0) {
+    if (int err = set_attributes(fd_.fd, t); err != 0) {
       if (err == EIO) {
         went_away();
         throw_pending();
@@ -289,15 +301,15 @@ void TermiosPort::set_line_control(uint8_t value) {
 // Empty when nothing waits here or in the kernel and, where the driver says,
 // the UART's shift register has finished the last byte.
 bool TermiosPort::transmitter_empty() {
-  if (fd_ < 0) return true;
+  if (!fd_) return true;
   flush();
-  if (fd_ < 0) return true;
+  if (!fd_) return true;
   if (queued() > 0) return false;
   int outq = 0;
-  if (ioctl(fd_, TIOCOUTQ, &outq) == 0 && outq > 0) return false;
+  if (ioctl(fd_.fd, TIOCOUTQ, &outq) == 0 && outq > 0) return false;
   if (!has_lsr_) return true;
   unsigned int lsr = 0;
-  if (ioctl(fd_, TIOCSERGETLSR, &lsr) != 0) {
+  if (ioctl(fd_.fd, TIOCSERGETLSR, &lsr) != 0) {
     has_lsr_ = false;
     return true;
   }
@@ -305,15 +317,15 @@ bool TermiosPort::transmitter_empty() {
 }
 
 void TermiosPort::add_poll_fds(std::vector<pollfd>& fds) {
-  if (fd_ < 0) return;
+  if (!fd_) return;
   short events = POLLIN;
   if (queued() > 0) events |= POLLOUT;
-  fds.push_back({fd_, events, 0});
+  fds.push_back({fd_.fd, events, 0});
 }
 
 // Failures met here wait for the program's next read or write.
 void TermiosPort::service() {
-  if (fd_ >= 0 && queued() > 0) flush();
+  if (fd_ && queued() > 0) flush();
 }
 
 }  // namespace qv

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "devices/line_backend.h"
+#include "devices/host/host_line_backend.h"
+#include "devices/host/unique_fd.h"
 
 namespace qv {
 
@@ -19,11 +20,15 @@ struct LineErrorCounts {
   int buf_overrun = 0;  // the kernel's buffer
 };
 
+// Why the device cannot serve as a port, tried the way a port opens it (the
+// same exclusive lock included), or empty when it can.
+std::string serial_device_problem(const std::string& path);
+
 // A serial device or pty behind a port. The descriptor never blocks: output
 // is queued here and handed to the kernel as it takes it, input is read as
 // it comes. A device that goes away (unplugged, hung up, the other end of a
 // pty closed) is reported once as failure 57 and the port closes itself.
-class TermiosPort final : public LineBackend {
+class TermiosPort final : public HostLineBackend {
  public:
   explicit TermiosPort(std::string path);
   ~TermiosPort() override;
@@ -32,7 +37,7 @@ class TermiosPort final : public LineBackend {
 
   void open(const LineParams& params) override;
   void close() override;
-  bool is_open() const override { return fd_ >= 0; }
+  bool is_open() const override { return static_cast<bool>(fd_); }
   size_t read(uint8_t* out, size_t max) override;
   void write(std::string_view bytes) override;
   void set_line_control(uint8_t value) override;
@@ -41,7 +46,7 @@ class TermiosPort final : public LineBackend {
   void service() override;
 
   const std::string& path() const { return path_; }
-  int fd() const { return fd_; }
+  int fd() const { return fd_.fd; }
   bool in_break() const { return in_break_; }
   size_t queued() const { return queue_.size() - sent_; }
 
@@ -53,7 +58,7 @@ class TermiosPort final : public LineBackend {
   void set_break(bool on);
 
   std::string path_;
-  int fd_ = -1;
+  UniqueFd fd_;
   uint8_t control_ = 0;
   bool in_break_ = false;
   bool check_parity_ = false;

@@ -125,5 +125,69 @@ TEST_F(HostFilesTest, AFileThatMayNotBeWrittenOpensForRecordsButRefusesWrites) {
   EXPECT_EQ(failure_of([&] { file_open(dev, 2, "LOCKED.DAT", FileMode::Output); }), 70);
 }
 
+TEST_F(HostFilesTest, ASaveWritesTheWholeFileInPlaceOfTheOld) {
+  file_save(dev, "NEW.DAT", std::string("a\0b\x1a", 4));
+  EXPECT_EQ(disk.get("NEW.DAT"), std::string("a\0b\x1a", 4));
+  disk.put("Mixed.Def", "old contents");
+  ASSERT_EQ(chmod((disk.dir() + "/Mixed.Def").c_str(), 0640), 0);
+  file_save(dev, "MIXED.DEF", "new");
+  EXPECT_EQ(disk.get("Mixed.Def"), "new");
+  struct stat st {};
+  ASSERT_EQ(stat((disk.dir() + "/Mixed.Def").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // A link stays a link; the file it names gets the bytes.
+  disk.put("target.txt", "before");
+  std::filesystem::create_symlink("target.txt", disk.dir() + "/LINKED.DEF");
+  file_save(dev, "LINKED.DEF", "after");
+  EXPECT_TRUE(std::filesystem::is_symlink(disk.dir() + "/LINKED.DEF"));
+  EXPECT_EQ(disk.get("target.txt"), "after");
+  EXPECT_EQ(host_files(),
+            (std::vector<std::string>{"LINKED.DEF", "Mixed.Def", "NEW.DAT", "target.txt"}));
+}
+
+TEST_F(HostFilesTest, ASaveThatFailsLeavesTheOldFileAndNoLeftovers) {
+  disk.put("KEEP.DEF", "the user's");
+  disk.fail_after_bytes(3, 61);
+  EXPECT_EQ(failure_of([&] { file_save(dev, "KEEP.DEF", "far too long"); }), 61);
+  disk.clear_faults();
+  EXPECT_EQ(disk.get("KEEP.DEF"), "the user's");
+  // A directory in the way: the failure says which file and why.
+  std::filesystem::create_directory(disk.dir() + "/quorvin.def");
+  try {
+    file_save(dev, "quorvin.def", "x");
+    ADD_FAILURE() << "saved over a directory";
+  } catch (const DeviceError& e) {
+    EXPECT_EQ(e.number, 53);
+    EXPECT_NE(e.detail.find("quorvin.def: Is a directory"), std::string::npos) << e.detail;
+  }
+  // A file a channel holds is not pulled away from it.
+  file_open(dev, 3, "KEEP.DEF", FileMode::Input);
+  EXPECT_EQ(failure_of([&] { file_save(dev, "KEEP.DEF", "x"); }), 55);
+  file_close(dev, 3);
+  EXPECT_EQ(host_files(), (std::vector<std::string>{"KEEP.DEF", "quorvin.def"}));
+}
+
+TEST_F(HostFilesTest, AFileKeptAsideTakesItsNameWithOldAdded) {
+  disk.put("Quorvin.Key", "first");
+  file_keep_old(dev, "QUORVIN.KEY");
+  disk.put("Quorvin.Key", "second");
+  file_keep_old(dev, "QUORVIN.KEY");
+  EXPECT_EQ(disk.get("Quorvin.Key.old"), "second");
+  EXPECT_FALSE(disk.exists("Quorvin.Key"));
+  EXPECT_EQ(failure_of([&] { file_keep_old(dev, "QUORVIN.KEY"); }), 53);
+}
+
+// Replacing a file would pull it away from the channel reading it.
+TEST_F(HostFilesTest, AFileThatAReaderHoldsIsNotOpenedForOutput) {
+  for (FileMode held : {FileMode::Input, FileMode::Random}) {
+    disk.put("HELD.TXT", "kept\r\n");
+    file_open(dev, 3, "HELD.TXT", held);
+    EXPECT_EQ(failure_of([&] { file_open(dev, 2, "HELD.TXT", FileMode::Output); }), 55);
+    EXPECT_FALSE(file_is_open(dev, 2));
+    file_close(dev, 3);
+    EXPECT_EQ(disk.get("HELD.TXT"), "kept\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -1,9 +1,13 @@
 #include "devices/host/host_options.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -48,6 +52,10 @@ TEST(HostOptions, AcceptsUsableTargetsAndRefusesTheRest) {
       {{"--printer", "/nonexistent/dir/out"}, "--printer: cannot write in"},
       {{"--printer", "|"}, "--printer: expected"},
       {{"--phone-book", d + "/none"}, "--phone-book: cannot read"},
+      {{"--sound-file", d + "/music.wav"}, ""},
+      {{"--sound-file", d}, "--sound-file: " + d + " is a directory"},
+      {{"--sound-file", "/nonexistent/dir/a.wav"}, "--sound-file: cannot write in"},
+      {{"--sound-file="}, "--sound-file: expected FILE"},
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
       {{"extra"}, "unknown option 'extra'"},
   };
@@ -65,6 +73,37 @@ TEST(HostOptions, AcceptsUsableTargetsAndRefusesTheRest) {
   EXPECT_EQ(parse_host_options({}).options.com1, "modem");
   close(master);
   close(slave);
+  fs::remove_all(dir);
+}
+
+// A port another program holds (picocom, a second copy of this program) is
+// refused before anything is touched, as the line itself would find it.
+TEST(HostOptions, APortHeldByAnotherProgramIsRefused) {
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  int holder = open(name, O_RDWR | O_NOCTTY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  std::string error = parse_host_options({"--com2", name}).error;
+  EXPECT_EQ(error, "--com2: " + std::string(name) + " is in use by another program");
+  close(holder);
+  EXPECT_EQ(parse_host_options({"--com2", name}).error, "");
+  close(master);
+  close(slave);
+}
+
+TEST(HostOptions, APrinterFileTheUserCannotWriteIsRefused) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("qv-printer-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::string file = (dir / "locked.prn").string();
+  std::fclose(std::fopen(file.c_str(), "w"));
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  std::string error = parse_host_options({"--printer", file}).error;
+  EXPECT_EQ(error.rfind("--printer: cannot write to " + file, 0), 0u) << error;
+  EXPECT_EQ(fs::file_size(file), 0u);
   fs::remove_all(dir);
 }
 

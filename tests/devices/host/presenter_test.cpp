@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -106,6 +108,45 @@ TEST_F(PresenterOnPty, SmallTerminalShowsAMessageOnceAndRedrawsWhenLargeAgain) {
   resize(25, 80);
   presenter_->draw_now(dev.screen);
   EXPECT_NE(output().find("model textmore"), std::string::npos) << "no full redraw";
+}
+
+// A stop the program could not catch (SIGSTOP), and a shell that put the
+// terminal back in line mode meanwhile: on continuing, the modes come back
+// and the whole screen is drawn again.
+TEST_F(PresenterOnPty, AfterAStopTheModesComeBackAndEverythingIsRedrawn) {
+  screen_put(dev, "kept");
+  presenter_->draw_now(dev.screen);
+  output();
+  termios shell{};
+  ASSERT_EQ(tcgetattr(slave_, &shell), 0);
+  shell.c_lflag |= ECHO | ICANON | ISIG;
+  shell.c_iflag |= ICRNL;
+  ASSERT_EQ(tcsetattr(slave_, TCSANOW, &shell), 0);
+  presenter_->continued();
+  termios now{};
+  ASSERT_EQ(tcgetattr(slave_, &now), 0);
+  EXPECT_EQ(now.c_lflag & (ECHO | ICANON | ISIG), 0u);
+  EXPECT_EQ(now.c_iflag & ICRNL, 0u);
+  EXPECT_TRUE(presenter_->pending(dev.screen));
+  presenter_->draw_now(dev.screen);
+  EXPECT_NE(output().find("kept"), std::string::npos) << "unchanged cells are drawn again";
+}
+
+TEST_F(PresenterOnPty, BellsBetweenTwoFramesRingOnceWithTheFrame) {
+  presenter_->draw_now(dev.screen);
+  output();
+  for (int i = 0; i < 50; ++i) presenter_->bell();
+  EXPECT_EQ(output(), "") << "nothing goes out before the frame";
+  EXPECT_TRUE(presenter_->pending(dev.screen));
+  screen_put(dev, "text");
+  presenter_->draw_now(dev.screen);
+  std::string frame = output();
+  EXPECT_EQ(std::count(frame.begin(), frame.end(), '\a'), 1) << frame;
+  EXPECT_NE(frame.find("text"), std::string::npos);
+  presenter_->bell();  // with nothing else to draw, the bell alone
+  EXPECT_EQ(presenter_->update(dev.screen, kStart + 10 * Presenter::kFrameUs), -1);
+  EXPECT_EQ(output(), "\a");
+  EXPECT_FALSE(presenter_->pending(dev.screen));
 }
 
 TEST(Presenter, RefusesATerminalThatCannotPlaceTheCursor) {

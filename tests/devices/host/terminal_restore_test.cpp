@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -73,8 +74,46 @@ TEST_P(TerminalRestore, SignalRestoresThenEndsTheProcessWithIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalRestore,
-                         testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
-                                         SIGILL, SIGABRT),
+                         testing::Values(SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+bool readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
+
+// A request to end leaves the terminal as it is and the process running: it
+// is noted and the descriptor wakes the event loop, and the restore comes
+// with the normal exit. The child tells by its exit code what it found.
+class TerminalEndRequest : public testing::TestWithParam<int> {};
+
+TEST_P(TerminalEndRequest, IsNotedAndTheExitRestores) {
+  const int sig = GetParam();
+  Pty pty;
+  EXPECT_EXIT(
+      {
+        take_over(pty.slave);
+        // The pipe may come from the test process, with an earlier child's
+        // wake-ups in it.
+        for (char c; read(terminal_end_fd(), &c, 1) == 1;) {
+        }
+        if (terminal_end_signal() != 0 || readable(terminal_end_fd())) std::_Exit(1);
+        raise(sig);
+        if (terminal_end_signal() != sig) std::_Exit(2);
+        if (!readable(terminal_end_fd())) std::_Exit(3);
+        raise(sig == SIGHUP ? SIGTERM : SIGHUP);  // the first to come is kept
+        if (terminal_end_signal() != sig) std::_Exit(4);
+        termios now{};
+        tcgetattr(pty.slave, &now);
+        if (now.c_lflag & ICANON) std::_Exit(5);  // restored too early
+        std::exit(128 + sig);
+      },
+      testing::ExitedWithCode(128 + sig), "");
+  EXPECT_TRUE(pty.modes_are_original()) << strsignal(sig);
+  EXPECT_EQ(pty.output(), "<reset>") << strsignal(sig);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalEndRequest, testing::Values(SIGINT, SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(TerminalRestoreExit, ExitRestoresOnce) {
@@ -108,6 +147,19 @@ TEST(TerminalRestoreExit, DisarmedLeavesTheTerminalAlone) {
       },
       testing::KilledBySignal(SIGTERM), "");
   EXPECT_FALSE(pty.modes_are_original());
+  EXPECT_EQ(pty.output(), "");
+  // Nothing holds the terminal any more: a request to end ends the process.
+  for (int sig : {SIGINT, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          take_over(pty.slave);
+          terminal_restore_disarm();
+          raise(sig);
+          std::_Exit(0);
+        },
+        testing::KilledBySignal(sig), "")
+        << strsignal(sig);
+  }
   EXPECT_EQ(pty.output(), "");
 }
 

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,7 +79,9 @@ TEST(TermiosMapping, RawModeAndCarrier) {
     t.c_oflag = OPOST | ONLCR;
     t.c_lflag = ECHO | ICANON | ISIG;
     t.c_cflag = HUPCL | CRTSCTS;
-    make_raw(t, *parse_line_params(c.text));
+    std::optional<LineParams> parsed = parse_line_params(c.text);
+    ASSERT_TRUE(parsed.has_value());
+    make_raw(t, *parsed);
     EXPECT_EQ((t.c_cflag & CLOCAL) != 0, c.local);
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL), 0u);  // XON/XOFF are the program's
     EXPECT_EQ(t.c_oflag & OPOST, 0u);
@@ -146,8 +149,12 @@ class PtyPort : public ::testing::Test {
     if (master_ >= 0) ::close(master_);
   }
 
+  // A string that no longer parses fails the test that uses it, and the
+  // test goes on with the defaults instead of crashing the whole binary.
   LineParams params(const char* text) {
-    LineParams p = *parse_line_params(text);
+    std::optional<LineParams> parsed = parse_line_params(text);
+    if (!parsed) ADD_FAILURE() << "does not parse: " << text;
+    LineParams p = parsed.value_or(LineParams{});
     p.port = path_;
     return p;
   }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "devices/device_error.h"
@@ -115,8 +116,12 @@ class SocatPair : public ::testing::Test {
     return got;
   }
 
+  // A string that no longer parses fails the test that uses it, and the
+  // test goes on with the defaults instead of crashing the whole binary.
   LineParams params(const char* text) {
-    LineParams p = *parse_line_params(text);
+    std::optional<LineParams> parsed = parse_line_params(text);
+    if (!parsed) ADD_FAILURE() << "does not parse: " << text;
+    LineParams p = parsed.value_or(LineParams{});
     p.port = a_;
     return p;
   }

@@ -24,11 +24,6 @@ struct ResolveJob {
   UniqueFd wake;  // readable once done
 };
 
-void UniqueFd::reset() {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
 namespace {
 
 std::vector<SocketAddress> lookup(const std::string& host, int port, int flags) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "devices/host/unique_fd.h"
+
 namespace qv::modem {
 
 struct SocketAddress {
@@ -24,31 +26,6 @@ using Resolver = std::function<std::vector<SocketAddress>(const std::string& hos
 
 // The system's resolver (getaddrinfo).
 std::vector<SocketAddress> system_resolve(const std::string& host, int port);
-
-// Owns a descriptor.
-struct UniqueFd {
-  int fd = -1;
-  UniqueFd() = default;
-  explicit UniqueFd(int f) : fd(f) {}
-  ~UniqueFd() { reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd = other.release();
-    }
-    return *this;
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int release() {
-    int f = fd;
-    fd = -1;
-    return f;
-  }
-  void reset();
-  explicit operator bool() const { return fd >= 0; }
-};
 
 enum class ConnectState {
   Idle,

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "devices/device_error.h"
-#include "devices/host/modem/byte_queue.h"
+#include "devices/host/byte_queue.h"
 #include "devices/host/modem/dial_target.h"
 #include "devices/host/modem/hayes_engine.h"
 #include "devices/host/modem/line_pacer.h"
@@ -41,7 +41,7 @@ struct Call {
   bool ended = false;  // the remote closed, or the connection broke
 };
 
-class EmulatedModem final : public LineBackend, private ModemPort {
+class EmulatedModem final : public HostLineBackend, private ModemPort {
  public:
   EmulatedModem(Clock& clock, const ModemOptions& options) : clock_(clock), options_(options) {
     hayes_reset(engine_);
@@ -353,7 +353,7 @@ void EmulatedModem::update_ready(int64_t now) {
 
 }  // namespace
 
-std::unique_ptr<LineBackend> make_emulated_modem(Clock& clock, const ModemOptions& options) {
+std::unique_ptr<HostLineBackend> make_emulated_modem(Clock& clock, const ModemOptions& options) {
   return std::make_unique<EmulatedModem>(clock, options);
 }
 

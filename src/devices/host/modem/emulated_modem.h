@@ -7,8 +7,8 @@
 #include <string>
 
 #include "devices/clock.h"
+#include "devices/host/host_line_backend.h"
 #include "devices/host/modem/connector.h"
-#include "devices/line_backend.h"
 
 namespace qv {
 
@@ -23,6 +23,6 @@ struct ModemOptions {
   modem::Resolver resolver;
 };
 
-std::unique_ptr<LineBackend> make_emulated_modem(Clock& clock, const ModemOptions& options);
+std::unique_ptr<HostLineBackend> make_emulated_modem(Clock& clock, const ModemOptions& options);
 
 }  // namespace qv

@@ -259,15 +259,24 @@ void echo(HayesEngine& e, std::string_view text, ModemPort& port) {
   if (e.echo) port.to_terminal(text);
 }
 
-// A line that does not begin with AT is no command: a modem ignores it.
+// The command starts at the first AT of the line: what comes before it (a
+// stray key, line noise) is skipped, as a modem hunting for the attention
+// characters skips it. A line without AT is no command and is ignored.
+size_t attention_at(std::string_view line) {
+  for (size_t i = 0; i + 1 < line.size(); ++i)
+    if (ascii_equal_ignoring_case(line.substr(i, 2), "AT")) return i;
+  return std::string_view::npos;
+}
+
 void finish_line(HayesEngine& e, int64_t now_us, ModemPort& port) {
   std::string text;
   text.swap(e.line);
   bool overflow = e.line_overflow;
   e.line_overflow = false;
   std::string_view view = text;
-  while (!view.empty() && view.front() == ' ') view.remove_prefix(1);
-  if (view.size() < 2 || !ascii_equal_ignoring_case(view.substr(0, 2), "AT")) return;
+  size_t at = attention_at(view);
+  if (at == std::string_view::npos) return;
+  view.remove_prefix(at);
   if (overflow) {
     emit_result(e, ResultCode::Error, port);
     return;

@@ -66,6 +66,13 @@ const CommandCase kCommands[] = {
     {"ATS7=256\r", "\r\nERROR\r\n"},
     {"ATS28=1\r", "\r\nERROR\r\n"},
     {"ATS3=200\r", "\r\nERROR\r\n"},
+    {"ATS2=255\r", "\r\nOK\r\n"},  // the largest value of a register
+    {"ATS2=256\r", "\r\nERROR\r\n"},
+    {"ATS3=127\r", "\x7F\nOK\x7F\n"},  // the largest line character, framing its answer
+    {"ATS3=128\r", "\r\nERROR\r\n"},
+    {"xAT\r", "\r\nOK\r\n"},  // a stray key before AT is skipped
+    {"  +at i\r", "\r\nQUORVIN telnet modem\r\n\r\nOK\r\n"},
+    {"xATY\r", "\r\nERROR\r\n"},
     {"ATM1L2X4\r", "\r\nOK\r\n"},
     {"AT&C1&D2\r", "\r\nOK\r\n"},
     {"AT&F\r", "\r\nOK\r\n"},
@@ -147,6 +154,8 @@ TEST(HayesDialing, NumberFollowsTheDialCommand) {
       {"ATD bbs\r", "bbs"},
       {"ATE1DT=host:7\r", "=host:7"},
       {"ATD\r", ""},
+      {"qATDT host:23\r", "host:23"},  // a stray key before the command
+      {"A ATDT host\r", "host"},
   };
   for (const auto& c : cases) {
     Modem m;

@@ -109,7 +109,7 @@ struct Peer {
 
 struct ModemRig {
   qv::test::VirtualClock clock;
-  std::unique_ptr<LineBackend> modem;
+  std::unique_ptr<HostLineBackend> modem;
   std::string seen;  // everything the computer has read from the modem
   long baud;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::modem {
+namespace qv {
 
 // Bytes in arrival order, taken from the front without moving the rest each time.
 struct ByteQueue {
@@ -30,4 +30,4 @@ struct ByteQueue {
   }
 };
 
-}  // namespace qv::modem
+}  // namespace qv

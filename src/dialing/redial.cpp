@@ -1,0 +1,133 @@
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "core/places.h"
+#include "core/recover.h"
+#include "core/session_state.h"
+#include "devices/devices.h"
+#include "devices/numeric_text.h"
+#include "dialing/dialer.h"
+#include "terminal/prompt.h"
+
+namespace qv {
+
+namespace {
+
+constexpr double kListenBits = 12000;  // ticks times bits per second
+constexpr double kFallbackSpeed = 300;
+constexpr double kCycleTicks = 20;
+
+// A key ends the redial wherever it looks for one; the key itself is dropped.
+bool key_pressed(SessionState& s) { return !poll_key(s.dev).empty(); }
+
+void pause(SessionState& s, double ticks) {
+  tone(s.dev, kSilent, ticks);
+  tone(s.dev, kSilent, 1);
+}
+
+// About the time 66 characters take at the line's speed. A speed that does
+// not read as a positive number (left by a rejected entry) listens as 300.
+double listen_ticks(const SessionState& s) {
+  double speed = numeric_value(s.line.baud);
+  return kListenBits / (speed > 0 ? speed : kFallbackSpeed);
+}
+
+std::string seven_bits(std::string text) {
+  for (char& c : text) c = static_cast<char>(c & 0x7F);
+  return text;
+}
+
+enum class Outcome { Connected, Failed, Terminated };
+
+void attempt(SessionState& s) {
+  tone(s.dev, 5000, 2);
+  screen_put(s.dev, "===REDIALING ");
+  show_name(s, s.dialing.last_name);
+  screen_put_line(s.dev, " at " + clock_time(s.dev));
+  line_write(s.dev, dial_string(s));
+}
+
+// The modem's answers in two looks at the line a pause apart, so that a
+// whole line of modem text is taken at once. The echo of the dial string
+// holds the dialing command and is listened past.
+Outcome listen(SessionState& s) {
+  for (;;) {
+    if (key_pressed(s)) return Outcome::Terminated;
+    pause(s, listen_ticks(s));
+    if (line_waiting(s.dev) == 0) continue;
+    std::string answer = line_read(s.dev, line_waiting(s.dev));
+    pause(s, listen_ticks(s));
+    answer = seven_bits(answer + line_read(s.dev, line_waiting(s.dev)));
+    screen_put(s.dev, answer);
+    if (answer.find(s.dialing.modem_command) != std::string::npos) continue;
+    if (answer.find(s.work.connect_prompt) != std::string::npos) return Outcome::Connected;
+    return Outcome::Failed;
+  }
+}
+
+// A "Redial delay" of 1 or less still pauses one cycle.
+bool wait_between_attempts(SessionState& s) {
+  int cycles = std::max(s.work.redial_delay - 1, 1);
+  for (int i = 0; i < cycles; ++i) {
+    pause(s, kCycleTicks);
+    if (key_pressed(s)) return false;
+  }
+  return true;
+}
+
+Next connected(SessionState& s) {
+  s.dialing.call_start = clock_time(s.dev);
+  s.prompt.status_text = " REMOTE COMPUTER ON LINE  *** HIT ANY KEY TO PROCEED ***";
+  show_status(s);
+  while (!key_pressed(s)) {
+    tone(s.dev, 600, 4);
+    tone(s.dev, 900, 4);
+  }
+  screen_put_line(s.dev, "");
+  screen_put(s.dev, "===CONNECTED WITH ");
+  show_name(s, s.dialing.last_name);
+  screen_put_line(s.dev, "");
+  restore_status(s);
+  return go(Step::LoopTop);
+}
+
+Next terminated(SessionState& s) {
+  line_write(s.dev, "\r\r");
+  screen_clear(s.dev);
+  beep(s.dev);
+  screen_put_line(s.dev, "===REDIAL TERMINATED...back in terminal mode");
+  screen_put_line(s.dev, "===Proceed ...");
+  restore_status(s);
+  return go(Step::LoopTop);
+}
+
+// With the line closed (an entry's parameters were refused) there is
+// nothing to dial on: the user is told instead of left listening.
+Next line_not_open(SessionState& s) {
+  beep(s.dev);
+  s.prompt.status_text = "LINE NOT OPEN";
+  show_alert(s);
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, "===Proceed ...");
+  return go(Step::LoopTop);
+}
+
+}  // namespace
+
+Next redial(SessionState& s) {
+  if (!line_is_open(s.dev)) return line_not_open(s);
+  PlaceScope at(s.dev, place::kRedial);
+  screen_clear(s.dev);
+  s.prompt.status_text = " Redialing...  *** HIT ANY KEY TO TERMINATE ***  (redial started at " +
+                         clock_time(s.dev) + ")";
+  show_status(s);
+  for (;;) {
+    attempt(s);
+    Outcome outcome = listen(s);
+    if (outcome == Outcome::Connected) return connected(s);
+    if (outcome == Outcome::Terminated || !wait_between_attempts(s)) return terminated(s);
+  }
+}
+
+}  // namespace qv

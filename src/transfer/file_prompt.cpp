@@ -1,0 +1,290 @@
+#include "transfer/file_prompt.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <iterator>
+
+#include "core/channels.h"
+#include "core/places.h"
+#include "core/recover.h"
+#include "core/session_state.h"
+#include "devices/ascii.h"
+#include "devices/control_chars.h"
+#include "devices/devices.h"
+#include "devices/numeric_text.h"
+#include "terminal/prompt.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kSpecLimit = 128;
+constexpr int kReplyColumn = 18;
+constexpr int64_t kSectorBytes = 512;
+
+// What the first key of a reply gives: nothing (Enter or backspace), a text
+// to go on with, or a key that means nothing here.
+enum class FirstKey { Cancel, Text, Refused };
+
+// F1-F10, Shift-, Ctrl- and Alt-F1-F10 type their strings into the reply.
+bool function_key_text(const SessionState& s, int scan, std::string& text) {
+  struct Range {
+    int first, last, key;
+  };
+  constexpr Range kRanges[] = {{scan::kF1, scan::kF10, 1},
+                               {scan::kAltF1, scan::kAltF10, 11},
+                               {scan::kShiftF1, scan::kShiftF10, 21},
+                               {scan::kCtrlF1, scan::kCtrlF10, 31}};
+  for (const Range& r : kRanges) {
+    if (scan < r.first || scan > r.last) continue;
+    text = s.function_keys.keys[static_cast<size_t>(scan - r.first + r.key)];
+    return true;
+  }
+  return false;
+}
+
+FirstKey first_key(SessionState& s, std::string& text) {
+  std::string key = wait_for_key(s.dev);
+  if (is_extended(key))
+    return function_key_text(s, scan_code_of(key), text) ? FirstKey::Text : FirstKey::Refused;
+  if (key[0] == kEnter || key[0] == kBackspace) return FirstKey::Cancel;
+  text = key;
+  return FirstKey::Text;
+}
+
+// A single blank brings back what the command was given last; delete has
+// no memory of its own and takes the name of the previous prompt.
+std::string recalled(const SessionState& s, FileCommand command) {
+  switch (command) {
+    case FileCommand::Receive: return s.transfer.last_receive_spec;
+    case FileCommand::Transmit: return s.transfer.last_transmit_spec;
+    case FileCommand::View: return s.transfer.last_view_spec;
+    case FileCommand::Delete: break;
+  }
+  return s.transfer.file_spec;
+}
+
+// The text is shown and edited on; Enter ends it, in capitals.
+void edit_reply(SessionState& s, const std::string& text) {
+  show_reply_text(s, text);
+  s.prompt.reply = text;
+  s.prompt.reply_limit = kSpecLimit;
+  continue_reply(s);
+  upper_reply(s);
+  s.transfer.file_spec = s.prompt.reply;
+  screen_put_line(s.dev, "");
+  screen_cursor(s.dev, true);
+}
+
+// Steps 1-6: the reply, or an empty one for a cancel.
+void read_spec(SessionState& s, FileCommand command) {
+  screen_put(s.dev, "   specification:");
+  std::string text;
+  for (;;) {
+    FirstKey first = first_key(s, text);
+    if (first == FirstKey::Cancel) {
+      s.transfer.file_spec.clear();
+      screen_put_line(s.dev, "");
+      return;
+    }
+    if (first == FirstKey::Text) break;
+    beep(s.dev);
+  }
+  if (text == " ") text = recalled(s, command);
+  edit_reply(s, text);
+}
+
+std::string listing_pattern(const SessionState& s, const std::string& spec) {
+  if (spec == "?") return s.work.logged_drive + "*.*";
+  std::string rest = spec.substr(1);
+  if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+  if (rest.find(':') == std::string::npos) return s.work.logged_drive + rest;
+  if (rest.back() == ':') rest += "*.*";
+  return rest;
+}
+
+// A failed listing has told the user; the prompt is asked again either way.
+void run_listing(SessionState& s, const std::string& spec) {
+  std::string pattern = listing_pattern(s, spec);
+  screen_put_line(s.dev, "");
+  show_drive_space(s, pattern.substr(0, 2));
+  bool listed = run_recovering(s, Step::AfterFileList, [&] { list_files(s, pattern); });
+  if (listed) screen_put_line(s.dev, "");
+}
+
+void remember_spec(SessionState& s, FileCommand command) {
+  const std::string& spec = s.transfer.file_spec;
+  switch (command) {
+    case FileCommand::Receive: s.transfer.last_receive_spec = spec; break;
+    case FileCommand::Transmit: s.transfer.last_transmit_spec = spec; break;
+    case FileCommand::View: s.transfer.last_view_spec = spec; break;
+    case FileCommand::Delete: break;
+  }
+}
+
+void notices(SessionState& s) {
+  TransferState& t = s.transfer;
+  bool xmodem = t.transmit_mode == TransmitMode::Xmodem || t.xmodem_receive;
+  if ((xmodem || t.transmit_mode == TransmitMode::Binary) && s.line.data_bits != "8") {
+    beep(s.dev);
+    screen_put_line(s.dev, "***Automatically converting to 8 databits for XMODEM***");
+  }
+  if (xmodem && s.line.strip_count != 0) {
+    beep(s.dev);
+    screen_put_line(s.dev, "*** Stripping disabled for XMODEM ***");
+    s.line.strip_count = 0;
+  }
+}
+
+// An XMODEM receipt replaces the file it was given; doing so inside the
+// open lets a file that cannot be replaced be refused like one that cannot
+// be opened, and the prompt asks again.
+void open_file(SessionState& s, FileCommand command) {
+  const std::string& spec = s.transfer.file_spec;
+  PlaceScope at(s.dev, place::kSpecOpen);
+  if (command != FileCommand::Receive) {
+    file_open(s.dev, kTransmitChannel, spec, FileMode::Input);
+    return;
+  }
+  file_open(s.dev, kCaptureChannel, spec, FileMode::Append);
+  if (!s.transfer.xmodem_receive) return;
+  file_close(s.dev, kCaptureChannel);
+  file_delete(s.dev, spec);
+  file_open(s.dev, kCaptureChannel, spec, FileMode::Random, 128);
+}
+
+void hand_over(SessionState& s, FileCommand command) {
+  const std::string& spec = s.transfer.file_spec;
+  screen_put_line(s.dev, std::string(spec.size() + kReplyColumn, '='));
+  switch (command) {
+    case FileCommand::Receive: s.transfer.capture_file_name = spec; break;
+    case FileCommand::Transmit: s.transfer.transmit_file_name = spec; break;
+    case FileCommand::View: s.transfer.view_file_name = spec; break;
+    case FileCommand::Delete: break;
+  }
+}
+
+enum class Outcome { Opened, Cancelled, AskAgain };
+
+// Steps 7-16 for the reply in file_spec; the default pacing option is
+// offered once, on the prompt's own row.
+Outcome take_spec(SessionState& s, FileCommand command, bool& open_failed) {
+  bool offered = false;
+  for (;;) {
+    std::string& spec = s.transfer.file_spec;
+    if (spec.empty()) {
+      if (open_failed) resume_printout(s);
+      beep(s.dev);
+      screen_put_line(s.dev, "===CANCELLED===");
+      return Outcome::Cancelled;
+    }
+    if (spec[0] == '?') {
+      run_listing(s, spec);
+      return Outcome::AskAgain;
+    }
+    if (spec.find(':') == std::string::npos) spec = s.work.logged_drive + spec;
+    remember_spec(s, command);
+    size_t equals = spec.find('=');
+    const std::string& pacing = s.line.pacing_option;
+    if (equals == std::string::npos && command == FileCommand::Transmit && !pacing.empty() &&
+        !offered) {
+      offered = true;
+      screen_locate(s.dev, std::max(1, cursor_row(s.dev) - 1), kReplyColumn);
+      beep(s.dev);
+      edit_reply(s, spec + pacing);
+      continue;
+    }
+    if (equals != std::string::npos) {
+      std::string option = spec.substr(equals + 1);
+      spec.erase(equals);
+      apply_file_option(s, command, option);
+    }
+    notices(s);
+    if (!run_recovering(s, Step::SpecPrompt, [&] { open_file(s, command); })) {
+      open_failed = true;
+      return Outcome::AskAgain;
+    }
+    hand_over(s, command);
+    return Outcome::Opened;
+  }
+}
+
+}  // namespace
+
+bool prompt_file_spec(SessionState& s, FileCommand command) {
+  bool open_failed = false;
+  for (;;) {
+    read_spec(s, command);
+    switch (take_spec(s, command, open_failed)) {
+      case Outcome::Opened: return true;
+      case Outcome::Cancelled: return false;
+      case Outcome::AskAgain: break;
+    }
+  }
+}
+
+void apply_file_option(SessionState& s, FileCommand command, std::string_view option) {
+  TransferState& t = s.transfer;
+  if (option == "B") {
+    t.transmit_mode = TransmitMode::Binary;
+  } else if (option == "X") {
+    if (command == FileCommand::Receive) t.xmodem_receive = true;
+    if (command == FileCommand::Transmit) t.transmit_mode = TransmitMode::Xmodem;
+  } else if (!option.empty() && option[0] == 'P') {
+    t.transmit_mode = TransmitMode::Paced;
+    t.pace_text = option.substr(1);
+    t.pace_value = numeric_value(t.pace_text);
+  }
+}
+
+// Reading the drive (a rename of "1" to itself, which can change nothing)
+// tells a drive that is not ready from one that is; any other outcome of it
+// is what is expected.
+void show_drive_space(SessionState& s, std::string_view drive) {
+  std::string d(drive);
+  char letter = d.empty() ? 'B' : ascii_upper(d[0]);
+  int number = letter == 'A' ? 1 : letter == 'C' ? 3 : 2;
+  PlaceScope at(s.dev, place::kDriveProbe);
+  try {
+    file_rename(s.dev, d + "1", d + "1");
+  } catch (const DeviceError& e) {
+    Next next = recover(s, e);
+    if (next.step == Step::AfterFreeSpace) return;
+    if (next.step != Step::FreeSpace) throw Detour{next};
+  }
+  int64_t sectors = 0;
+  try {
+    sectors = disk_free(s.dev, number);
+  } catch (const DeviceError&) {
+    // A drive the system will not measure is reported as one not ready.
+    Next next = recover(s, DeviceError{fail::kDiskNotReady, place::kDriveProbe});
+    if (next.step != Step::AfterFreeSpace) throw Detour{next};
+    return;
+  }
+  screen_put_line(s.dev, d + " drive avail. space =" +
+                             single_number_field(static_cast<double>(sectors * kSectorBytes)));
+}
+
+void list_files(SessionState& s, std::string_view pattern) {
+  PlaceScope at(s.dev, place::kFileList);
+  // A drive alone, as the logged drive put in front of nothing makes it,
+  // matches no file: only a drive typed with its colon lists the drive.
+  if (pattern.size() == 2 && pattern[1] == ':') raise_failure(s.dev, fail::kFileNotFound);
+  file_list(s.dev, pattern);
+}
+
+std::string single_number_field(double value) {
+  if (!(std::fabs(value) >= 1e7) || !std::isfinite(value)) return number_field(value);
+  char text[32];
+  auto written =
+      std::to_chars(text, std::end(text), std::fabs(value), std::chars_format::scientific, 6);
+  std::string digits(text, written.ptr);
+  size_t e = digits.find('e');
+  std::string mantissa = digits.substr(0, e);
+  mantissa.erase(mantissa.find_last_not_of('0') + 1);
+  if (mantissa.back() == '.') mantissa.pop_back();
+  return (value < 0 ? "-" : " ") + mantissa + "E" + digits.substr(e + 1) + " ";
+}
+
+}  // namespace qv

@@ -1,0 +1,308 @@
+#include "transfer/transmit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/channels.h"
+#include "devices/scan_codes.h"
+#include "transfer/transfer_rig.h"
+
+namespace qv {
+namespace {
+
+constexpr std::string_view kStart = "\r0 '===START OF FILE===\x07\r";
+constexpr std::string_view kEnd = "65529 '===END OF FILE===\x07\r";
+constexpr std::string_view kTerminated = "\r===TRANSMISSION OF FILE  TERMINATED===    \x07\r";
+
+// Printable text in lines of 10 with CR LF, no end mark anywhere.
+std::string text_of(size_t size) {
+  std::string text;
+  for (size_t i = 0; text.size() < size; ++i)
+    text += (i % 12 == 10) ? '\r' : (i % 12 == 11) ? '\n' : static_cast<char>('a' + i % 26);
+  text.resize(size);
+  return text;
+}
+
+class Transmit : public test::TransferTest {
+ protected:
+  struct Send {
+    std::string bytes;
+    double tick;
+    std::string figure;  // row 25, columns 74-78, when it was sent
+  };
+
+  void SetUp() override {
+    TransferTest::SetUp();
+    com1.on_send([this](std::string_view sent) {
+      std::string figure;
+      for (int c = 74; c <= 78; ++c) figure += static_cast<char>(screen_char_at(dev, 25, c));
+      sends.push_back({std::string(sent), clock.ticks(), figure});
+      if (on_line) on_line(sent);
+    });
+  }
+
+  void transmit(std::string_view name, std::string_view bytes, std::string_view reply) {
+    disk.put(name, bytes);
+    press(scan::kAltT, reply);
+  }
+
+  std::vector<Send> sends;
+  std::function<void(std::string_view)> on_line;
+};
+
+TEST_F(Transmit, PlainSendsTwoBlocksAndTheLast44BytesWithTheMessages) {
+  s.line.messages = true;
+  std::string file = text_of(300);
+  transmit("F.TXT", file, "f.txt\r");
+  EXPECT_EQ(com1.sent(), std::string(kStart) + file + std::string(kEnd));
+  ASSERT_EQ(sends.size(), 5u);
+  EXPECT_EQ(sends[1].bytes, file.substr(0, 128));
+  EXPECT_EQ(sends[1].figure, "  0.1");  // 172 bytes at 1800 a minute
+  EXPECT_EQ(sends[2].figure, "  0.0");
+  EXPECT_EQ(sends[3].bytes, file.substr(256));
+  EXPECT_FALSE(s.transfer.transmit_active);
+  EXPECT_FALSE(file_is_open(dev, kTransmitChannel));
+  EXPECT_NE(screen().find("===END OF FILE  B:F.TXT==="), std::string::npos);
+  // The text shows without its line feeds: one row per line.
+  EXPECT_NE(screen().find("\nabcdefghij\nmnopqrstuv\nyzabcdefgh\n"), std::string::npos);
+  EXPECT_EQ(row(25), " " + std::string(kHelpLine));
+}
+
+TEST_F(Transmit, TheStatusLineWhileSending) {
+  std::vector<std::string> status;
+  on_line = [&](std::string_view) { status.push_back(row(25)); };
+  transmit("F.TXT", text_of(300), "f.txt=p\r");
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status[0], "► Transmitting B:F.TXT=P (ALT-T to terminate)  percent remain:" +
+                           std::string(11, ' ') + ".57");
+  EXPECT_EQ(status.back().substr(status.back().size() - 3), ".15");
+}
+
+TEST_F(Transmit, AnEmptyFileSendsOnlyTheMessages) {
+  s.line.messages = true;
+  transmit("EMPTY", "", "empty\r");
+  EXPECT_EQ(com1.sent(), std::string(kStart) + std::string(kEnd));
+}
+
+TEST_F(Transmit, TheEndMarkEndsTextOnlyInTheLastBlock) {
+  std::string file = text_of(300);
+  file[10] = '\x1a';
+  file[200] = '\x1a';
+  file[280] = '\x1a';
+  transmit("M.TXT", file, "m.txt\r");
+  EXPECT_EQ(com1.sent(), file.substr(0, 280));
+  com1.clear_sent();
+  transmit("M.TXT", file, "m.txt=b\r");
+  EXPECT_EQ(com1.sent(), file);
+}
+
+TEST_F(Transmit, BinarySendsEveryByteAndShowsNothing) {
+  std::string file;
+  for (int i = 0; i < 300; ++i) file += static_cast<char>(i * 7);
+  std::vector<uint8_t> formats;
+  on_line = [&](std::string_view) { formats.push_back(com1.line_controls().back()); };
+  transmit("B.BIN", file, "b.bin=b\r");
+  EXPECT_EQ(com1.sent(), file);
+  // 8 data bits without parity while it runs, the 7 bits with even parity after.
+  EXPECT_EQ(formats, std::vector<uint8_t>(3, 0x03));
+  EXPECT_EQ(com1.line_controls().back(), 0x1a);
+  EXPECT_NE(screen().find("\n(sending file as binary...)\n\n===END OF FILE  B:B.BIN===\n"),
+            std::string::npos);
+}
+
+TEST_F(Transmit, PacedLinesGoOutWithABlankBeforeTheirCarriageReturn) {
+  std::string file;
+  while (file.size() < 130) file += "ABC\r\n";  // 128 bytes end inside a line
+  transmit("P.TXT", file, "p.txt=p\r");
+  std::string full;
+  for (int i = 0; i < 25; ++i) full += "ABC \r";
+  EXPECT_EQ(com1.sent(), full + "ABC" + "\r");
+  EXPECT_EQ(row(4), "ABC");
+}
+
+TEST_F(Transmit, PacedWithADelayPauses36TicksAfterEachLine) {
+  std::string file;
+  for (int i = 0; i < 40; ++i) file += "L" + std::to_string(i % 10) + "\r\n";  // 160 bytes
+  transmit("P.TXT", file, "p.txt=p2\r");
+  std::vector<double> line_ends;
+  for (const Send& send : sends)
+    if (!send.bytes.empty() && send.bytes.back() == '\r') line_ends.push_back(send.tick);
+  ASSERT_EQ(line_ends.size(), 40u);
+  for (size_t i = 1; i < line_ends.size(); ++i)
+    EXPECT_NEAR(line_ends[i] - line_ends[i - 1], 36, 0.01) << "line " << i;
+}
+
+TEST_F(Transmit, APauseBeyondTheLongestToneIsTheLongestTone) {
+  transmit("P.TXT", "A\r\nB\r\n", "p.txt=p9999\r");
+  ASSERT_EQ(sends.size(), 2u);
+  EXPECT_NEAR(sends[1].tick - sends[0].tick, 65535, 0.01);
+}
+
+TEST_F(Transmit, PacedWaitsForThePromptOrTheSpaceBar) {
+  std::string file;
+  for (int i = 0; i < 30; ++i) file += "line\r\n";  // 180 bytes
+  on_line = [&](std::string_view sent) {
+    if (sent.back() == '\r') com1.deliver_at_ticks(clock.ticks() + 5, "ok\r\n>");
+  };
+  transmit("P.TXT", file, "p.txt=p>\r");
+  std::vector<double> line_ends;
+  for (const Send& send : sends)
+    if (send.bytes.back() == '\r') line_ends.push_back(send.tick);
+  ASSERT_EQ(line_ends.size(), 30u);
+  for (size_t i = 1; i < line_ends.size(); ++i)
+    EXPECT_NEAR(line_ends[i] - line_ends[i - 1], 5, 0.01) << "line " << i;
+  EXPECT_NE(screen().find("\nok\n>line\nok\n>line\n"), std::string::npos);
+  // No prompt comes: the space bar sends the next line.
+  sends.clear();
+  on_line = nullptr;
+  disk.put("P.TXT", "one\r\ntwo\r\n");
+  double start = clock.ticks();
+  keys.extended(scan::kAltT)
+      .type("p.txt=p>\r")
+      .at_tick(start + 50)
+      .type(" ")
+      .at_tick(start + 80)
+      .type(" ");
+  settle(go(Step::LoopTop));
+  ASSERT_EQ(sends.size(), 2u);
+  EXPECT_NEAR(sends[1].tick - start, 50, 0.01);
+}
+
+TEST_F(Transmit, AnXoffHoldsUntilXonOrAltO) {
+  std::string file = text_of(300);
+  bool xoff_seen = false;
+  clock.on_wait = [&] { xoff_seen = xoff_seen || screen().find("<<XOFF>>") != std::string::npos; };
+  on_line = [&](std::string_view sent) {
+    if (sent.size() != 128 || sends.size() != 1) return;
+    com1.deliver("\x13");
+    com1.deliver_at_ticks(100, "\x11");
+  };
+  transmit("F.TXT", file, "f.txt\r");
+  ASSERT_EQ(sends.size(), 3u);
+  EXPECT_NEAR(sends[1].tick, 100, 0.01);
+  EXPECT_TRUE(xoff_seen);
+  EXPECT_EQ(com1.sent(), file);
+  // Alt-O lets it go on without an XON.
+  sends.clear();
+  com1.clear_sent();
+  on_line = [&](std::string_view sent) {
+    if (sent.size() == 128 && sends.size() == 1) com1.deliver("\x13");
+  };
+  double start = clock.ticks();
+  keys.extended(scan::kAltT).type("f.txt\r").at_tick(start + 40).extended(scan::kAltO);
+  settle(go(Step::LoopTop));
+  ASSERT_EQ(sends.size(), 3u);
+  EXPECT_NEAR(sends[1].tick - start, 40, 0.01);
+  EXPECT_EQ(com1.sent(), file);
+}
+
+TEST_F(Transmit, AnXoffAndAnXonInOneReadDoNotStopIt) {
+  on_line = [&](std::string_view) {
+    if (sends.size() == 1) com1.deliver(std::string_view("\x13\x11", 2));
+  };
+  transmit("F.BIN", text_of(300), "f.bin=b\r");
+  ASSERT_EQ(sends.size(), 3u);
+  EXPECT_NEAR(sends[2].tick, sends[0].tick, 0.01);
+  EXPECT_NE(screen().find("\n<<XOFF>>\n"), std::string::npos);
+}
+
+TEST_F(Transmit, CommandsBetweenBlocks) {
+  std::string file = text_of(300);
+  disk.put("F.TXT", file);
+  keys.extended(scan::kAltT).type("f.txt\r").extended(scan::kAltE);
+  settle(go(Step::LoopTop));
+  EXPECT_TRUE(s.line.echo);
+  EXPECT_EQ(com1.sent(), file);
+  EXPECT_NE(screen().find("===ECHO ON==="), std::string::npos);
+  // The transmit command ends it after the block in progress.
+  s.line.messages = true;
+  com1.clear_sent();
+  keys.extended(scan::kAltT).type("f.txt\r").extended(scan::kAltT);
+  settle(go(Step::LoopTop));
+  EXPECT_FALSE(s.transfer.transmit_active);
+  EXPECT_EQ(com1.sent(), std::string(kStart) + file.substr(0, 128) + std::string(kTerminated));
+  EXPECT_NE(screen().find("===TRANSMISSION OF FILE B:F.TXT TERMINATED==="), std::string::npos);
+}
+
+TEST_F(Transmit, ACommandDuringAPacedBlockLosesNoneOfTheBlock) {
+  std::string file;
+  for (int i = 0; i < 30; ++i) file += "line\r\n";  // 180 bytes: block 1 ends in "li"
+  on_line = [&](std::string_view sent) {
+    if (sent.back() == '\r') com1.deliver_at_ticks(clock.ticks() + 5, ">");
+  };
+  disk.put("P.TXT", file);
+  keys.extended(scan::kAltT).type("p.txt=p>\r").at_tick(clock.ticks() + 12).extended(scan::kAltE);
+  settle(go(Step::LoopTop));
+  EXPECT_TRUE(s.line.echo);
+  EXPECT_FALSE(s.transfer.transmit_active);
+  std::string paced;
+  for (int i = 0; i < 21; ++i) paced += "line \r";
+  paced += "li";
+  paced += "ne\r";
+  for (int i = 0; i < 8; ++i) paced += "line\r";
+  EXPECT_EQ(com1.sent(), paced);
+}
+
+TEST_F(Transmit, ASlowLineTakesABlockOnlyWhenTheLastHasGone) {
+  com1.set_send_time_us(1000);  // 128 ms a block
+  std::string file = text_of(300);
+  transmit("F.TXT", file, "f.txt\r");
+  ASSERT_EQ(sends.size(), 3u);
+  double block_ticks = 128 * 1000 * 18.2 / 1e6;
+  EXPECT_GE(sends[1].tick - sends[0].tick, block_ticks);
+  EXPECT_LT(sends[1].tick - sends[0].tick, block_ticks + 0.1);
+  EXPECT_GE(sends[2].tick - sends[1].tick, block_ticks);
+  EXPECT_EQ(com1.sent(), file);
+}
+
+TEST_F(Transmit, ALineThatIsNotOpenTakesNothingAndTheFileRunsToItsEnd) {
+  s.line.messages = true;
+  line_close(dev);
+  transmit("F.TXT", text_of(300), "f.txt\r");
+  EXPECT_FALSE(s.transfer.transmit_active);
+  EXPECT_EQ(com1.sent(), "");
+  EXPECT_NE(screen().find("===END OF FILE  B:F.TXT==="), std::string::npos);
+}
+
+TEST_F(Transmit, AFileOfMoreThan32767BlocksIsSentWhole) {
+  std::string file(32768 * 128 + 5, 'x');
+  file[0] = 'A';
+  file[file.size() - 1] = 'Z';
+  transmit("BIG.BIN", file, "big.bin=b\r");
+  EXPECT_EQ(com1.sent().size(), file.size());
+  EXPECT_TRUE(com1.sent() == file);
+}
+
+struct FigureCase {
+  TransmitMode mode;
+  int64_t size;
+  int64_t block;
+  const char* baud;
+  const char* figure;
+};
+
+TEST_F(Transmit, TheProgressFigure) {
+  const FigureCase cases[] = {
+      {TransmitMode::Plain, 300, 1, "300", "  0.1"},
+      {TransmitMode::Plain, 300, 2, "300", "  0.0"},
+      {TransmitMode::Binary, 100000, 1, "300", " 55.5"},
+      {TransmitMode::Plain, 100000, 1, "1200", " 13.9"},
+      {TransmitMode::Plain, 4000000, 1, "300", "%2222.2"},
+      {TransmitMode::Paced, 300, 1, "300", ".57"},
+      {TransmitMode::Paced, 1000, 1, "1200", ".87"},
+      {TransmitMode::Paced, 51200, 1, "300", "%1.00"},
+  };
+  for (const FigureCase& c : cases) {
+    SCOPED_TRACE(c.figure);
+    s.transfer.transmit_mode = c.mode;
+    s.transfer.file_size = c.size;
+    s.transfer.block_number = c.block;
+    s.transfer.bytes_per_minute = std::stod(c.baud) * 6;
+    EXPECT_EQ(progress_figure(s), c.figure);
+  }
+}
+
+}  // namespace
+}  // namespace qv
