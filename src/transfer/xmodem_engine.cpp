@@ -82,6 +82,12 @@ void accept(Receiver& r, std::string_view data) {
 // for them where a whole frame has them would turn away every frame that
 // really lost its SOH and could take in one that lost a data byte, with the
 // complement read as data.
+//
+// A repeat is taken only with its complement right as well. The number
+// alone would take a frame that lost a data byte as the repeat of block 1
+// when block 2 is awaited (its SOH read as the number), or one whose number
+// byte was spoiled, and the ACK sent for it would make the sender go on
+// past a block that never came.
 void check_frame(Receiver& r) {
   const std::string& f = r.frame_buffer;
   const size_t shift = f.size() == kFrameSize ? 0 : 1;
@@ -94,7 +100,8 @@ void check_frame(Receiver& r) {
   }
   const int number = byte_at(f, 1 - shift);
   const int complement = byte_at(f, 2 - shift);
-  if (number == (r.expected_block + 255) % 256) {
+  const int previous = (r.expected_block + 255) % 256;
+  if (number == previous && complement == (previous ^ 0xFF)) {
     show_line(r.actions, "**Requesting Next Block");
     send(r.actions, kAck);
     r.frame_buffer.clear();

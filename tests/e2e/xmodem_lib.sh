@@ -69,6 +69,21 @@ exec $*
 FAR
 }
 
+# xm_both_ways CMD...: "CMD send NAME" and "CMD receive NAME" for every NAME
+# of $XM_FILES, all at once (a receipt spends 4 s making sure its EOT stands
+# alone); fails naming each that did not go through.
+xm_both_ways() {
+  local name dir runs="" run failed=""
+  for name in $XM_FILES; do
+    for dir in send receive; do
+      "$@" "$dir" "$name" &
+      runs="$runs $!:$dir-$name"
+    done
+  done
+  for run in $runs; do wait "${run%%:*}" || failed="$failed ${run#*:}"; done
+  [ -z "$failed" ] || { echo "did not go through:$failed" >&2; return 1; }
+}
+
 # ---- Over a socat pty pair -------------------------------------------------
 
 # xm_pty_run DIRECTION NAME: DIRECTION "send" (ours to rx) or "receive" (sx to ours).
@@ -83,7 +98,7 @@ xm_pty_run() {
   local ours far
   if [ "$dir" = send ]; then
     (cd "$QV_WORK" && exec "$QV_TOOLS/xmodem_peer" send "$name.BIN" --com1 "$QV_WORK/$tag.a" \
-      --ready "$tag.ready" >"$tag.time") &
+      --ready "$tag.ready" ${XM_OURS_OPTS:-} >"$tag.time") &
     ours=$!
     xm_far "$QV_WORK/$tag.far" "$tag.ready" rx -X "$tag.got"
     (cd "$QV_WORK" && exec socat FILE:"$QV_WORK/$tag.b",raw,echo=0 EXEC:"sh $tag.far" \
@@ -116,12 +131,13 @@ xm_pty_run() {
 
 # ---- Over the emulated modem ------------------------------------------------
 
-# xm_modem_run MODE DIRECTION NAME [PEER_OPTIONS...]: MODE "tcp" (the = marker,
-# no telnet) or "telnet".
-xm_modem_run() {
-  local mode=$1 dir=$2 name=$3 tag
-  shift 3
-  tag="$mode-$dir-$name"
+# xm_modem_transfer MODE DIRECTION NAME TAG [PEER_OPTIONS...]: one transfer,
+# MODE "tcp" (the = marker, no telnet) or "telnet"; sets XM_OURS_RC,
+# XM_FAR_RC and XM_GOT (the received file). XM_OURS_OPTS go to our side,
+# XM_GOT_NAME names the file our side receives.
+xm_modem_transfer() {
+  local mode=$1 dir=$2 name=$3 tag=$4
+  shift 4
   rm -f "$QV_WORK/$tag".*
   local peer_opts="" marker=""
   [ "$mode" = telnet ] && peer_opts="--telnet" || marker="="
@@ -141,10 +157,10 @@ xm_modem_run() {
   port=$(cat "$QV_WORK/$tag.port")
   if [ "$dir" = send ]; then
     (cd "$QV_WORK" && exec "$QV_TOOLS/xmodem_peer" send "$name.BIN" --dial "$marker"127.0.0.1:$port \
-      --ready "$tag.ready" >"$tag.time") &
+      --ready "$tag.ready" ${XM_OURS_OPTS:-} >"$tag.time") &
   else
-    (cd "$QV_WORK" && exec "$QV_TOOLS/xmodem_peer" receive "$name.GOT" \
-      --dial "$marker"127.0.0.1:$port >"$tag.time") &
+    (cd "$QV_WORK" && exec "$QV_TOOLS/xmodem_peer" receive "${XM_GOT_NAME:-$name.GOT}" \
+      --dial "$marker"127.0.0.1:$port ${XM_OURS_OPTS:-} >"$tag.time") &
   fi
   ours=$!
   e2e_track $ours
@@ -153,11 +169,69 @@ xm_modem_run() {
   xm_wait_pid $far
   XM_FAR_RC=$?
   XM_GOT="$QV_WORK/$tag.got"
-  [ "$dir" = send ] || XM_GOT="$QV_WORK/$name.GOT"
+  [ "$dir" = send ] || XM_GOT="$QV_WORK/${XM_GOT_NAME:-$name.GOT}"
+}
+
+# xm_modem_run MODE DIRECTION NAME: one transfer that must go through.
+xm_modem_run() {
+  local mode=$1 dir=$2 name=$3 tag="$1-$2-$3"
+  xm_modem_transfer "$mode" "$dir" "$name" "$tag" || return 1
   [ "$XM_OURS_RC" = 0 ] || { echo "$tag: ours ended with $XM_OURS_RC" >&2; return 1; }
   [ "$XM_FAR_RC" = 0 ] || { echo "$tag: lrzsz ended with $XM_FAR_RC" >&2; return 1; }
   local least=1 fill=000
   [ "$dir" = send ] || least=0 fill=032
   xm_same "$QV_WORK/$name.BIN" "$XM_GOT" $least $fill || { echo "$tag: the file differs" >&2; return 1; }
   [ -z "${XM_VERBOSE:-}" ] || echo "$tag: $(cat "$QV_WORK/$tag.time") s"
+}
+
+# ---- Over a noisy line --------------------------------------------------------
+
+# xm_noise_one DIRECTION N: transfer N of NOISE.BIN through the modem's plain
+# TCP call with 1% of the bytes each way corrupted, dropped or doubled (seed
+# N); writes its outcome, "intact", "cancelled" or "BAD ...", to the tag's
+# .result file. A file that one side reports as received must be the file
+# sent; a transfer that does not end is cancelled by the user after 45 s.
+# lrzsz may end with its own failure code or by the signal of the hang-up.
+xm_noise_one() {
+  local dir=$1 n=$2 tag="noise-$1-$2" outcome
+  XM_GOT_NAME="N$n.GOT" XM_OURS_OPTS="--cancel-after 45 --screen $tag.screen" \
+    xm_modem_transfer tcp "$dir" NOISE "$tag" --noise "$n" 10 --log "$tag.wire"
+  local received_rc=$XM_FAR_RC least=1 fill=000
+  [ "$dir" = send ] || received_rc=$XM_OURS_RC least=0 fill=032
+  if [ "$XM_OURS_RC" = 124 ] || [ "$XM_FAR_RC" = 124 ]; then
+    outcome="BAD: did not end (ours $XM_OURS_RC, lrzsz $XM_FAR_RC)"
+  elif [ "$received_rc" = 0 ] && ! xm_same "$QV_WORK/NOISE.BIN" "$XM_GOT" $least $fill; then
+    outcome="BAD: reported as received, but it differs"
+  elif [ "$XM_OURS_RC" = 0 ] && [ "$XM_FAR_RC" = 0 ]; then
+    outcome=intact
+  elif [ "$XM_OURS_RC" -le 1 ]; then
+    outcome="cancelled (ours $XM_OURS_RC, lrzsz $XM_FAR_RC)"
+  else
+    outcome="BAD: ended badly (ours $XM_OURS_RC, lrzsz $XM_FAR_RC)"
+  fi
+  echo "$outcome" >"$QV_WORK/$tag.result"
+}
+
+# xm_noise_run DIRECTION COUNT: COUNT noisy transfers, all at once (they
+# spend their time in timeouts); fails on any BAD outcome, showing our
+# screen and the bytes on the line for it, and reports the tally.
+xm_noise_run() {
+  local dir=$1 count=$2 n pids=""
+  xm_bytes noise 300 >"$QV_WORK/NOISE.BIN"
+  for n in $(seq "$count"); do
+    xm_noise_one "$dir" "$n" &
+    pids="$pids $!"
+  done
+  for pid in $pids; do wait "$pid"; done
+  local intact cancelled bad f
+  intact=$(cat "$QV_WORK"/noise-"$dir"-*.result | grep -c '^intact')
+  cancelled=$(cat "$QV_WORK"/noise-"$dir"-*.result | grep -c '^cancelled')
+  bad=$(grep -l '^BAD' "$QV_WORK"/noise-"$dir"-*.result)
+  echo "noise $dir: $intact intact, $cancelled cancelled cleanly of $count"
+  for f in $bad; do
+    echo "$(basename "$f"): $(cat "$f")" >&2
+    grep -v '^ *$' "${f%.result}.screen" >&2
+    cat "${f%.result}.wire" >&2
+  done
+  [ -z "$bad" ] && [ $((intact + cancelled)) = "$count" ]
 }

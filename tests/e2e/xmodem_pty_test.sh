@@ -10,11 +10,6 @@ e2e_init "$1"
 xm_make_files
 xm_bytes big $((4194176 + 1000)) >"$QV_WORK/BIG.BIN"
 
-# The two directions of a file at the same time, each on a pair of its own.
-for name in $XM_FILES BIG; do
-  xm_pty_run send "$name" &
-  sending=$!
-  xm_pty_run receive "$name" || e2e_fail "sx -X to ours: $name"
-  wait $sending || e2e_fail "ours to rx -X: $name"
-done
-echo "xmodem over a pty: $XM_FILES BIG both ways, intact"
+XM_FILES="$XM_FILES BIG"
+xm_both_ways xm_pty_run || e2e_fail "xmodem over a pty"
+echo "xmodem over a pty: $XM_FILES both ways, intact"

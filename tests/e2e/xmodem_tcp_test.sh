@@ -8,10 +8,5 @@ set -u
 e2e_init "$1"
 xm_make_files
 
-for name in $XM_FILES; do
-  xm_modem_run tcp send "$name" &
-  sending=$!
-  xm_modem_run tcp receive "$name" || e2e_fail "sx -X to ours over tcp: $name"
-  wait $sending || e2e_fail "ours to rx -X over tcp: $name"
-done
+xm_both_ways xm_modem_run tcp || e2e_fail "xmodem through the modem over tcp"
 echo "xmodem through the modem over tcp: $XM_FILES both ways, intact"

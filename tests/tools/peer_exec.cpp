@@ -3,11 +3,13 @@
 // socat's EXEC does, optionally speaking telnet in binary mode to the caller
 // or spoiling the bytes that pass like a noisy telephone line.
 //
-//   peer_exec PORTFILE [--telnet] [--noise SEED PER_MILLE] -- CMD ARGS...
+//   peer_exec PORTFILE [--telnet] [--noise SEED PER_MILLE] [--log FILE] -- CMD ARGS...
 //
 // The port is written to PORTFILE once the listener is up. With --noise,
 // that share of the bytes in each direction is corrupted, dropped or
-// doubled (a third each), from the seed. Ends when the command has ended
+// doubled (a third each), from the seed. With --log, each piece passed on
+// is noted in FILE (its direction, length and first and last bytes), so a
+// noisy transfer that went wrong can be read back. Ends when the command has ended
 // and its output has gone out, or when the caller hangs up; gives up after
 // 60 seconds without a call. Like a host that goes on after a transfer, it
 // keeps the call a second after the command has ended: the modem would
@@ -68,6 +70,20 @@ struct Noise {
   }
 };
 
+// One line a piece: "to-cmd 132: 01 02 fd 03 .. 4f b0".
+void log_piece(std::FILE* log, const char* direction, const std::string& piece) {
+  if (!log) return;
+  std::fprintf(log, "%s %zu:", direction, piece.size());
+  for (size_t k = 0; k < piece.size(); ++k) {
+    if (k < 4 || k + 2 >= piece.size())
+      std::fprintf(log, " %02x", static_cast<unsigned char>(piece[k]));
+    else if (k == 4)
+      std::fprintf(log, " ..");
+  }
+  std::fprintf(log, "\n");
+  std::fflush(log);
+}
+
 void telnet_event(telnet_t*, telnet_event_t* ev, void*) {
   if (ev->type == TELNET_EV_DATA) write_all(g_child, ev->data.buffer, ev->data.size);
   if (ev->type == TELNET_EV_SEND) write_all(g_caller, ev->data.buffer, ev->data.size);
@@ -86,6 +102,7 @@ int main(int argc, char** argv) {
   if (args.size() < 3) return 2;
   bool telnet = false;
   Noise noise;
+  std::FILE* log = nullptr;
   size_t i = 1;
   for (; i < args.size() && args[i] != "--"; ++i) {
     if (args[i] == "--telnet") telnet = true;
@@ -95,6 +112,7 @@ int main(int argc, char** argv) {
       noise.per_mille = static_cast<unsigned>(std::stoul(args[i + 2]));
       i += 2;
     }
+    if (args[i] == "--log" && i + 1 < args.size()) log = std::fopen(args[++i].c_str(), "w");
   }
   if (i + 1 >= args.size()) return 2;
   signal(SIGPIPE, SIG_IGN);
@@ -149,6 +167,7 @@ int main(int argc, char** argv) {
       ssize_t n = read(g_caller, buf, sizeof buf);
       if (n <= 0) break;
       std::string in = noise.spoil(buf, static_cast<size_t>(n));
+      log_piece(log, "to-cmd", in);
       if (t)
         telnet_recv(t, in.data(), in.size());
       else
@@ -158,6 +177,7 @@ int main(int argc, char** argv) {
       ssize_t n = read(g_child, buf, sizeof buf);
       if (n <= 0) break;
       std::string out = noise.spoil(buf, static_cast<size_t>(n));
+      log_piece(log, "to-caller", out);
       if (t)
         telnet_send(t, out.data(), out.size());
       else
@@ -174,5 +194,6 @@ int main(int argc, char** argv) {
   int status = 0;
   waitpid(pid, &status, 0);
   close(g_caller);
+  if (log) std::fclose(log);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

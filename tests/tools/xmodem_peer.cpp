@@ -3,13 +3,16 @@
 // the emulated modem's call.
 //
 //   xmodem_peer send|receive NAME [--com1 PATH] [--dial NUMBER] [--speed BAUD]
-//               [--ready FILE]
+//               [--ready FILE] [--cancel-after SECONDS] [--screen FILE]
 //
 // NAME is a file of the current directory (8.3). With --dial, COM1 is the
 // emulated modem and NUMBER is dialled first ("=127.0.0.1:4000" for plain
 // TCP, "127.0.0.1:4000" for telnet). FILE is made just before the transfer
-// starts, for a far end that must not speak before. Prints the seconds the transfer took;
-// exits 0 when the file went through, 1 when the transfer was cancelled,
+// starts, for a far end that must not speak before. With --cancel-after
+// the user presses Alt-T (Alt-R when receiving) once that many seconds have
+// passed, as one would with a transfer that will not end. With --screen,
+// the screen as the transfer left it goes to FILE. Prints the seconds the
+// transfer took; exits 0 when the file went through, 1 when the transfer was cancelled,
 // 2 when it could not run.
 
 #include <pty.h>
@@ -35,12 +38,15 @@ namespace {
 
 using namespace qv;
 
+std::string screen_row(const Devices& dev, int r) {
+  std::string row;
+  for (int c = 1; c <= kScreenCols; ++c) row += static_cast<char>(screen_char_at(dev, r, c));
+  return row;
+}
+
 bool screen_shows(const Devices& dev, const std::string& text) {
-  for (int r = 1; r <= kScreenRows; ++r) {
-    std::string row;
-    for (int c = 1; c <= kScreenCols; ++c) row += static_cast<char>(screen_char_at(dev, r, c));
-    if (row.find(text) != std::string::npos) return true;
-  }
+  for (int r = 1; r <= kScreenRows; ++r)
+    if (screen_row(dev, r).find(text) != std::string::npos) return true;
   return false;
 }
 
@@ -62,7 +68,8 @@ bool dial(Devices& dev, const std::string& number) {
   return false;
 }
 
-int transfer(SessionState& s, bool sending, const std::string& name, const std::string& ready) {
+int transfer(SessionState& s, bool sending, const std::string& name, const std::string& ready,
+             const std::string& screen_file) {
   if (sending) {
     file_open(s.dev, kTransmitChannel, name, FileMode::Random, 128);
     s.transfer.transmit_active = true;
@@ -89,6 +96,12 @@ int transfer(SessionState& s, bool sending, const std::string& name, const std::
   }
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::printf("%.3f\n", took.count());
+  if (!screen_file.empty()) {
+    if (std::FILE* f = std::fopen(screen_file.c_str(), "w")) {
+      for (int r = 1; r <= kScreenRows; ++r) std::fprintf(f, "%s\n", screen_row(s.dev, r).c_str());
+      std::fclose(f);
+    }
+  }
   bool ok = sending ? screen_shows(s.dev, "===END OF FILE")
                     : screen_shows(s.dev, "***End of File - verified");
   return ok ? 0 : 1;
@@ -102,7 +115,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: xmodem_peer send|receive NAME [--com1 PATH] [--dial NUMBER]\n");
     return 2;
   }
-  std::string number, speed = "115200", ready;
+  std::string number, speed = "115200", ready, screen_file;
+  int cancel_after = 0;
   std::vector<std::string> host_args;
   for (size_t i = 2; i + 1 < args.size(); i += 2) {
     if (args[i] == "--dial")
@@ -111,6 +125,10 @@ int main(int argc, char** argv) {
       speed = args[i + 1];
     else if (args[i] == "--ready")
       ready = args[i + 1];
+    else if (args[i] == "--screen")
+      screen_file = args[i + 1];
+    else if (args[i] == "--cancel-after")
+      cancel_after = std::stoi(args[i + 1]);
     else
       host_args.insert(host_args.end(), {args[i], args[i + 1]});
   }
@@ -128,6 +146,15 @@ int main(int argc, char** argv) {
     while (!done && read(master, buf, sizeof buf) > 0) {
     }
   });
+  std::thread user([&] {
+    for (int tenths = 0; cancel_after > 0 && !done; ++tenths) {
+      if (tenths == cancel_after * 10) {
+        const char* key = args[0] == "send" ? "\x1bt" : "\x1br";
+        if (write(master, key, 2) != 2) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
   int status = 2;
   {
     HostDevices host(parsed.options, slave, slave);
@@ -140,7 +167,7 @@ int main(int argc, char** argv) {
     try {
       line_open(dev, "COM1:" + speed + ",N,8,1");
       if (number.empty() || dial(dev, number))
-        status = transfer(s, args[0] == "send", args[1], ready);
+        status = transfer(s, args[0] == "send", args[1], ready, screen_file);
       else
         std::fprintf(stderr, "xmodem_peer: no CONNECT for %s\n", number.c_str());
     } catch (const DeviceError& e) {
@@ -156,5 +183,6 @@ int main(int argc, char** argv) {
   close(slave);
   close(master);
   drain.join();
+  user.join();
   return status;
 }

@@ -230,17 +230,36 @@ TEST(XmodemReceiver, AFrameThatLostItsSohIsJudgedByItsOwnNumber) {
   EXPECT_EQ(lost_soh.t.records[2], data_of(6));
   EXPECT_EQ(lost_soh.t.sent, kNakS + kAckS + kAckS);
 
-  // A frame that lost a data byte is 131 bytes long too, and never accepted.
-  for (size_t lost = 3; lost < kFrameSize; ++lost) {
-    SCOPED_TRACE(lost);
-    ReceiverRig x;
-    std::string g = build_frame(1, data_of(int(lost)));
-    g.erase(lost, 1);
-    x.feed(g);
-    x.read("");
-    EXPECT_TRUE(x.t.records.empty());
-    EXPECT_EQ(x.t.sent, kNakS + kNakS);
+  // A frame that lost a data byte is 131 bytes long too, and never accepted
+  // nor acknowledged as a repeat, whatever block is awaited: block 2's SOH
+  // reads as the number of the block before it.
+  for (int block : {1, 2, 3, 128, 255, 256, 257, 258}) {
+    for (size_t lost = 3; lost < kFrameSize; ++lost) {
+      SCOPED_TRACE(testing::Message() << "block " << block << ", byte " << lost);
+      ReceiverRig x;
+      x.r.expected_block = block % 256;
+      x.r.block_count = block;
+      std::string g = build_frame(block, data_of(int(lost)));
+      g.erase(lost, 1);
+      x.feed(g);
+      if (x.r.needs == ReceiverNeeds::Read) x.read("");
+      EXPECT_TRUE(x.t.records.empty());
+      EXPECT_EQ(x.t.sent, kNakS + kNakS);
+    }
   }
+}
+
+TEST(XmodemReceiver, ARepeatNeedsItsComplement) {
+  ReceiverRig x;
+  x.feed(build_frame(1, data_of(1)));
+  x.read(build_frame(2, data_of(2)));
+  std::string spoiled = build_frame(3, data_of(3));
+  spoiled[1] = 2;  // the number of the block before, the complement still 3's
+  x.read(spoiled);
+  EXPECT_EQ(x.t.screen,
+            "***Holding for Start...|Received Block # 1 - verified|"
+            "Received Block # 2 - verified|**Block # Error in # 3 |");
+  EXPECT_EQ(x.t.sent, kNakS + kAckS + kAckS + kNakS);
 }
 
 TEST(XmodemReceiver, ThreeBlocksGive384BytesWhateverTheyHold) {
