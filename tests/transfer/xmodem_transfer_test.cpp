@@ -361,5 +361,41 @@ TEST_F(XmodemTransfer, LineNoiseDuringATransmissionCancelsItAtTheLoopTop) {
   EXPECT_FALSE(file_is_open(dev, kTransmitChannel));
 }
 
+// The way a user starts them: Alt-R or Alt-T, then a name with "=X".
+TEST_F(XmodemTransfer, AltRWithXAtThePromptReceivesTheFile) {
+  std::string file = random_bytes(700, 8);
+  RemoteSender far = sender(file);
+  far.attach();
+  keys.extended(19).type("in.bin=x\r");
+  Next next = settle(go(Step::LoopTop));
+  EXPECT_EQ(next.step, Step::Idle);
+  std::string expect = file;
+  expect.resize(768, '\0');
+  EXPECT_EQ(disk.get("IN.BIN"), expect);
+  std::string text = screen();
+  EXPECT_NE(text.find("===RECEIVE FILE WITH XMODEM==="), std::string::npos) << text;
+  EXPECT_NE(text.find("***End of File - verified"), std::string::npos) << text;
+  EXPECT_NE(text.find("===RECEIPT OF FILE B:IN.BIN TERMINATED==="), std::string::npos) << text;
+  EXPECT_FALSE(s.transfer.capture_active);
+}
+
+TEST_F(XmodemTransfer, AltTWithXAtThePromptSendsTheFile) {
+  std::string file = random_bytes(700, 9);
+  disk.put("OUT.BIN", file);
+  RemoteReceiver far(com1, clock);
+  far.attach(30);
+  keys.extended(20).type("out.bin=x\r");
+  Next next = settle(go(Step::LoopTop));
+  EXPECT_EQ(next.step, Step::Idle);
+  std::string expect = file;
+  expect.resize(768, '\0');
+  EXPECT_EQ(far.received, expect);
+  EXPECT_EQ(far.eots, 1);
+  std::string text = screen();
+  EXPECT_NE(text.find("===TRANSMIT FILE WITH XMODEM==="), std::string::npos) << text;
+  EXPECT_NE(text.find("===END OF FILE  B:OUT.BIN==="), std::string::npos) << text;
+  EXPECT_FALSE(s.transfer.transmit_active);
+}
+
 }  // namespace
 }  // namespace qv::test
