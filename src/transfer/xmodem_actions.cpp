@@ -25,7 +25,9 @@ void carry_out(SessionState& s, std::vector<xmodem::Action>& actions) {
   }
 }
 
-void line_format_for_xmodem(SessionState& s) {
+void begin_xmodem(SessionState& s, std::string_view heading) {
+  screen_put_line(s.dev, heading);
+  screen_put_line(s.dev, "");
   std::string parity = s.line.parity, data_bits = s.line.data_bits;
   auto put_back = [&] {
     s.line.parity = std::move(parity);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 namespace qv::xmodem {
@@ -15,8 +16,9 @@ struct SessionState;
 // of it to be carried out later.
 void carry_out(SessionState& s, std::vector<xmodem::Action>& actions);
 
-// The line at 8 data bits without parity for the transfer, while the line
+// Steps 1 and 2 of both directions: the heading and an empty line, then the
+// line at 8 data bits without parity for the transfer, while the line
 // settings keep the user's values for the format's restoration at the end.
-void line_format_for_xmodem(SessionState& s);
+void begin_xmodem(SessionState& s, std::string_view heading);
 
 }  // namespace qv

@@ -52,9 +52,7 @@ void run_step(SessionState& s, Receiver& r) {
 
 Next xmodem_receive_file(SessionState& s) {
   PlaceScope at(s.dev, place::kXmodemReceive);
-  screen_put_line(s.dev, "===RECEIVE FILE WITH XMODEM===");
-  screen_put_line(s.dev, "");
-  line_format_for_xmodem(s);
+  begin_xmodem(s, "===RECEIVE FILE WITH XMODEM===");
   Receiver r;
   xmodem::receiver_begin(r);
   while (r.needs != ReceiverNeeds::Nothing || !r.actions.empty()) run_step(s, r);

@@ -38,44 +38,46 @@ void idle(SessionState& s) {
   dev.clock->wait_for_input(now < check ? check : now + ticks_to_us(1));
 }
 
-// Step 5: one byte at a time until the receiver's NAK.
+// A turn of the waits of steps 5 and 7 with nothing on the line: the cancel
+// keys, then the interval. True when an interval has just been counted.
+bool quiet_turn(SessionState& s, Sender& x) {
+  xm_check_cancel(s);
+  if (s.transfer.command_pending) {
+    xmodem::sender_cancel(x);
+    return false;
+  }
+  if (!xm_timer_elapsed(s)) {
+    idle(s);
+    return false;
+  }
+  xm_retry(s);
+  return true;
+}
+
+// Step 5: one byte at a time until the receiver's NAK. After the last
+// interval the next quiet turn cancels.
 void hold_for_start(SessionState& s, Sender& x) {
   while (x.needs == SenderNeeds::StartChar) {
-    if (line_waiting(s.dev) > 0) {
+    if (line_waiting(s.dev) > 0)
       xmodem::sender_start_char(x, line_read(s.dev, 1)[0]);
-    } else {
-      xm_check_cancel(s);
-      if (s.transfer.command_pending) {
-        xmodem::sender_cancel(x);
-      } else if (xm_timer_elapsed(s)) {
-        xm_retry(s);
-      } else {
-        idle(s);
-      }
-    }
+    else
+      quiet_turn(s, x);
     serve(s, x);
   }
 }
 
-// Step 7: a read of everything waiting is the reply.
+// Step 7: a read of everything waiting is the reply; a silent interval
+// re-sends, the last one cancels.
 void await_reply(SessionState& s, Sender& x) {
   while (x.needs == SenderNeeds::Reply) {
     int waiting = line_waiting(s.dev);
     if (waiting > 0) {
       xmodem::sender_reply(x, line_read(s.dev, waiting));
-    } else {
-      xm_check_cancel(s);
-      if (s.transfer.command_pending) {
+    } else if (quiet_turn(s, x)) {
+      if (s.transfer.command_pending)
         xmodem::sender_cancel(x);
-      } else if (xm_timer_elapsed(s)) {
-        xm_retry(s);
-        if (s.transfer.command_pending)
-          xmodem::sender_cancel(x);
-        else
-          xmodem::sender_silence(x);
-      } else {
-        idle(s);
-      }
+      else
+        xmodem::sender_silence(x);
     }
     serve(s, x);
   }
@@ -85,9 +87,7 @@ void await_reply(SessionState& s, Sender& x) {
 
 Next xmodem_transmit_file(SessionState& s) {
   PlaceScope at(s.dev, place::kXmodemSend);
-  screen_put_line(s.dev, "===TRANSMIT FILE WITH XMODEM===");
-  screen_put_line(s.dev, "");
-  line_format_for_xmodem(s);
+  begin_xmodem(s, "===TRANSMIT FILE WITH XMODEM===");
   Sender x;
   xmodem::sender_begin(x, file_length(s.dev, kTransmitChannel));
   serve(s, x);

@@ -126,7 +126,7 @@ xm_pty_run() {
   local least=1 fill=000
   [ "$dir" = send ] || least=0 fill=032
   xm_same "$QV_WORK/$name.BIN" "$got" $least $fill || { echo "$tag: the file differs" >&2; return 1; }
-  [ -z "${XM_VERBOSE:-}" ] || echo "$tag: $(cat "$QV_WORK/$tag.time") s"
+  [ -z "${XM_VERBOSE:-}" ] || echo "$tag: $(cut -d" " -f1 "$QV_WORK/$tag.time") s"
 }
 
 # ---- Over the emulated modem ------------------------------------------------
@@ -181,7 +181,7 @@ xm_modem_run() {
   local least=1 fill=000
   [ "$dir" = send ] || least=0 fill=032
   xm_same "$QV_WORK/$name.BIN" "$XM_GOT" $least $fill || { echo "$tag: the file differs" >&2; return 1; }
-  [ -z "${XM_VERBOSE:-}" ] || echo "$tag: $(cat "$QV_WORK/$tag.time") s"
+  [ -z "${XM_VERBOSE:-}" ] || echo "$tag: $(cut -d" " -f1 "$QV_WORK/$tag.time") s"
 }
 
 # ---- Over a noisy line --------------------------------------------------------

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "fd_io.h"
+
 // libtelnet needs size_t before it.
 #include <libtelnet.h>
 
@@ -39,14 +41,7 @@ namespace {
 int g_caller = -1;
 int g_child = -1;
 
-bool write_all(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w <= 0) return false;
-    p += w, n -= static_cast<size_t>(w);
-  }
-  return true;
-}
+using qv::tools::write_all;
 
 struct Noise {
   bool on = false;

@@ -12,8 +12,8 @@
 // the user presses Alt-T (Alt-R when receiving) once that many seconds have
 // passed, as one would with a transfer that will not end. With --screen,
 // the screen as the transfer left it goes to FILE. Prints the seconds the
-// transfer took; exits 0 when the file went through, 1 when the transfer was cancelled,
-// 2 when it could not run.
+// transfer took and the time it ended (seconds since the epoch); exits 0 when the file went
+// through, 1 when the transfer was cancelled, 2 when it could not run.
 
 #include <pty.h>
 #include <unistd.h>
@@ -95,7 +95,8 @@ int transfer(SessionState& s, bool sending, const std::string& name, const std::
     return 2;
   }
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  std::printf("%.3f\n", took.count());
+  std::chrono::duration<double> epoch = std::chrono::system_clock::now().time_since_epoch();
+  std::printf("%.3f %.6f\n", took.count(), epoch.count());
   if (!screen_file.empty()) {
     if (std::FILE* f = std::fopen(screen_file.c_str(), "w")) {
       for (int r = 1; r <= kScreenRows; ++r) std::fprintf(f, "%s\n", screen_row(s.dev, r).c_str());

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "transfer/xmodem_frames.h"
+
 namespace qv::xmodem {
 namespace {
+
+using test::frames_of;
 
 const std::string kNakS(1, kNak), kAckS(1, kAck), kCanS(1, kCan), kEotS(1, kEot);
 
@@ -322,15 +326,6 @@ struct SenderRig {
   void reply(std::string_view b) { sender_reply(x, b), serve(); }
   void silence() { sender_silence(x), serve(); }
 };
-
-std::string frames_of(const std::string& file) {
-  std::string out;
-  size_t blocks = file.empty() ? 1 : (file.size() + kBlockSize - 1) / kBlockSize;
-  for (size_t b = 0; b < blocks; ++b)
-    out += build_frame(static_cast<int64_t>(b + 1),
-                       file.substr(std::min(file.size(), b * kBlockSize), kBlockSize));
-  return out;
-}
 
 TEST(XmodemSender, BuildsFramesWithNumberComplementAndChecksum) {
   std::string f = build_frame(256, "AB");

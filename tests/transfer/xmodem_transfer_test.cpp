@@ -8,6 +8,7 @@
 #include "support/program_rig.h"
 #include "transfer/xmodem.h"
 #include "transfer/xmodem_engine.h"
+#include "transfer/xmodem_frames.h"
 
 namespace qv::test {
 namespace {
@@ -15,15 +16,6 @@ namespace {
 using namespace xmodem;
 
 const std::string kNakS(1, kNak), kAckS(1, kAck), kCanS(1, kCan), kEotS(1, kEot);
-
-std::string frames_of(const std::string& file) {
-  std::string out;
-  size_t blocks = file.empty() ? 1 : (file.size() + kBlockSize - 1) / kBlockSize;
-  for (size_t b = 0; b < blocks; ++b)
-    out += build_frame(static_cast<int64_t>(b + 1),
-                       file.substr(std::min(file.size(), b * kBlockSize), kBlockSize));
-  return out;
-}
 
 std::string random_bytes(size_t n, unsigned seed) {
   std::mt19937 rng(seed);
