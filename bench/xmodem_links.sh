@@ -172,23 +172,27 @@ tcp_limit() {
 # rate SECONDS BYTES: KB/s
 rate() { awk -v s="$1" -v b="$2" 'BEGIN { printf "%.0f", b / s / 1024 }'; }
 
+cases="ours_to_lrzsz lrzsz_to_ours lrzsz_to_lrzsz limit ours_to_ideal sx_to_ideal"
 printf '%-9s %-15s %10s %10s  %s\n' link case "KB/s" "s (median)" "runs (s)"
 failed=0
 for link in pty tcp; do
-  declare -A kbs=()
-  for case in ours_to_lrzsz lrzsz_to_ours lrzsz_to_lrzsz limit ours_to_ideal sx_to_ideal; do
-    times=""
-    for _ in $(seq "$runs"); do times="$times $(${link}_$case)"; done
-    if [[ "$times" == *-* ]] || [ -z "${times// /}" ]; then
-      echo "xmodem_links: $link $case failed:$times" >&2
+  # The cases take turns within each round, so that a machine that slows
+  # down or speeds up meanwhile weighs on all of them alike.
+  declare -A kbs=() took=()
+  for _ in $(seq "$runs"); do
+    for case in $cases; do took[$case]="${took[$case]:-} $(${link}_$case)"; done
+  done
+  for case in $cases; do
+    if [[ "${took[$case]}" == *-* ]] || [ -z "${took[$case]// /}" ]; then
+      echo "xmodem_links: $link $case failed:${took[$case]}" >&2
       failed=1
       continue
     fi
-    med=$(echo "$times" | tr ' ' '\n' | grep . | median)
+    med=$(echo "${took[$case]}" | tr ' ' '\n' | grep . | median)
     bytes=$size
     [ "$case" = limit ] && bytes=$((frames * 128))
     kbs[$case]=$(rate "$med" "$bytes")
-    printf '%-9s %-15s %10s %10s %s\n' "$link" "${case//_/ }" "${kbs[$case]}" "$med" "$times"
+    printf '%-9s %-15s %10s %10s %s\n' "$link" "${case//_/ }" "${kbs[$case]}" "$med" "${took[$case]}"
     if [ "$case" = lrzsz_to_ours ]; then
       med=$(awk -v m="$med" 'BEGIN { printf "%.3f", m - 73 / 18.2 }')
       kbs[lrzsz_to_ours_eot]=$(rate "$med" "$bytes")
@@ -205,6 +209,6 @@ for link in pty tcp; do
         printf "%s: %.2f of lrzsz -> lrzsz (%s), %.0f%% of the stop-and-wait limit (%s)\n",
                what, o / l, faster, 100 * o / m, near }'
   done
-  unset kbs
+  unset kbs took
 done
 exit $failed
