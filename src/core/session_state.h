@@ -103,6 +103,13 @@ struct TransferState {
   std::string pace_rest;    // a paced block's lines still to send after a command
 };
 
+// The interval timer of the XMODEM transfers' waits.
+struct XmodemTimer {
+  int start_seconds = 0;  // time of day, in whole seconds
+  int64_t start_us = 0;   // the clock at the start, so a wait can sleep most of the interval
+  int intervals = 0;      // counted since the wait began
+};
+
 // The directory's page and header texts, and the call last dialled.
 struct DialingState {
   int page = 0;  // 1-4 once the directory has been shown
@@ -155,6 +162,7 @@ struct SessionState {
   Ibm3101State ibm3101;
 
   TransferState transfer;
+  XmodemTimer xmodem;
   DialingState dialing;
   KeyDirectoryState key_directory;
   EditorState editor;

@@ -31,6 +31,9 @@ class Clock {
   // The same, ending also when a received byte may be waiting: the terminal
   // loop's idle.
   virtual void wait_for_input(int64_t deadline_us) { wait(deadline_us, true); }
+  // Ending when a received byte may be waiting, but not for keys: the
+  // transfers' one-tick polls of the line, which look at keys on their own.
+  virtual void wait_for_line(int64_t deadline_us) { wait_for_input(deadline_us); }
 };
 
 }  // namespace qv

@@ -122,8 +122,11 @@ int line_free(Devices& dev) {
 // on the line here.
 std::string line_read(Devices& dev, int n) {
   if (n < 0) raise_failure(dev, fail::kIllegalCall);
-  refresh(dev);
   ReceiveRing& r = ring(dev);
+  // The bytes asked for are all here (the caller has just seen them
+  // waiting): no read of the port, which on a tty costs as much as a frame's
+  // worth of protocol.
+  if (n == 0 || r.count < static_cast<size_t>(n)) refresh(dev);
   size_t take = std::min<size_t>(static_cast<size_t>(n), r.count);
   std::string out(take, '\0');
   size_t first = std::min(take, kReceiveBufferSize - r.head);

@@ -32,6 +32,10 @@ struct WatchingClock : VirtualClock {
     if (on_wait) on_wait();
     VirtualClock::wait_for_input(deadline_us);
   }
+  void wait_for_line(int64_t deadline_us) override {
+    if (on_wait) on_wait();
+    VirtualClock::wait_for_line(deadline_us);
+  }
   std::function<void()> on_wait;
 };
 

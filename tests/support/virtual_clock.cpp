@@ -28,10 +28,12 @@ void VirtualClock::wait(int64_t deadline_us, bool wake_on_input) {
 
 void VirtualClock::wait_for_input(int64_t deadline_us) { wait_until(deadline_us, true, true); }
 
+void VirtualClock::wait_for_line(int64_t deadline_us) { wait_until(deadline_us, false, true); }
+
 void VirtualClock::wait_until(int64_t deadline_us, bool keys, bool line) {
   ++waits_;
   int64_t target = deadline_us;
-  int64_t event = next_event(keys || line, line);
+  int64_t event = next_event(keys, line);
   if (event >= 0 && (target < 0 || event < target)) target = event;
   if (target < 0) throw ClockStalled();
   now_ = std::max(now_, target);

@@ -31,6 +31,7 @@ class VirtualClock : public Clock {
   std::tm local_now() override;
   void wait(int64_t deadline_us, bool wake_on_input) override;
   void wait_for_input(int64_t deadline_us) override;
+  void wait_for_line(int64_t deadline_us) override;
 
   void add_source(EventSource source, SourceKind kind = SourceKind::Keys) {
     sources_.push_back({std::move(source), kind});

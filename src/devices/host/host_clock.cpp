@@ -80,6 +80,8 @@ void HostClock::wait(int64_t deadline_us, bool wake_on_input) {
 
 void HostClock::wait_for_input(int64_t deadline_us) { wait_for(deadline_us, true, true); }
 
+void HostClock::wait_for_line(int64_t deadline_us) { wait_for(deadline_us, false, true); }
+
 // One wait: draw what is pending (or note when the next frame is due), then
 // poll the descriptors until the first of the caller's deadline, the next
 // frame, the lone-ESC deadline and the line's own timer. The terminal is

@@ -42,6 +42,7 @@ class HostClock : public Clock {
   std::tm local_now() override;
   void wait(int64_t deadline_us, bool wake_on_input) override;
   void wait_for_input(int64_t deadline_us) override;
+  void wait_for_line(int64_t deadline_us) override;
 
   // Called on every pass of the busy paths (each poll_key): lets the presenter
   // draw a coalesced frame during a flood, at the cost of one clock read.

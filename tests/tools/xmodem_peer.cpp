@@ -1,0 +1,189 @@
+// Our XMODEM on the host's real devices, without a terminal of its own: the
+// interop tests and the bench put lrzsz at the far end of a pty pair or of
+// the emulated modem's call.
+//
+//   xmodem_peer send|receive NAME [--com1 PATH] [--dial NUMBER] [--speed BAUD]
+//               [--ready FILE] [--cancel-after SECONDS] [--screen FILE]
+//
+// NAME is a file of the current directory (8.3). With --dial, COM1 is the
+// emulated modem and NUMBER is dialled first ("=127.0.0.1:4000" for plain
+// TCP, "127.0.0.1:4000" for telnet). FILE is made just before the transfer
+// starts, for a far end that must not speak before. With --cancel-after
+// the user presses Alt-T (Alt-R when receiving) once that many seconds have
+// passed, as one would with a transfer that will not end. With --screen,
+// the screen as the transfer left it goes to FILE. Prints the seconds the
+// transfer took and the time it ended (seconds since the epoch); exits 0 when the file went
+// through, 1 when the transfer was cancelled, 2 when it could not run.
+
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/channels.h"
+#include "core/recover.h"
+#include "core/session_state.h"
+#include "devices/cp437.h"
+#include "devices/devices.h"
+#include "devices/host/host_devices.h"
+#include "devices/host/host_options.h"
+#include "transfer/xmodem.h"
+
+namespace {
+
+using namespace qv;
+
+std::string screen_row(const Devices& dev, int r) {
+  std::string row;
+  for (int c = 1; c <= kScreenCols; ++c) row += static_cast<char>(screen_char_at(dev, r, c));
+  return row;
+}
+
+bool screen_shows(const Devices& dev, const std::string& text) {
+  for (int r = 1; r <= kScreenRows; ++r)
+    if (screen_row(dev, r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+bool dial(Devices& dev, const std::string& number) {
+  line_write(dev, "ATDT " + number + "\r");
+  std::string heard;
+  int64_t give_up = dev.clock->now_us() + 15 * int64_t{1000000};
+  while (dev.clock->now_us() < give_up) {
+    int n = line_waiting(dev);
+    if (n > 0) heard += line_read(dev, n);
+    if (heard.find("CONNECT") != std::string::npos) {
+      size_t end = heard.find('\n', heard.find("CONNECT"));
+      if (end != std::string::npos) return true;
+    }
+    if (heard.find("NO CARRIER") != std::string::npos || heard.find("BUSY") != std::string::npos)
+      return false;
+    dev.clock->wait_for_line(dev.clock->now_us() + 100000);
+  }
+  return false;
+}
+
+int transfer(SessionState& s, bool sending, const std::string& name, const std::string& ready,
+             const std::string& screen_file) {
+  if (sending) {
+    file_open(s.dev, kTransmitChannel, name, FileMode::Random, 128);
+    s.transfer.transmit_active = true;
+    s.transfer.transmit_mode = TransmitMode::Xmodem;
+    s.transfer.transmit_file_name = name;
+  } else {
+    file_open(s.dev, kCaptureChannel, name, FileMode::Random, 128);
+    s.transfer.capture_active = true;
+    s.transfer.xmodem_receive = true;
+    s.transfer.capture_file_name = name;
+  }
+  if (!ready.empty()) {
+    if (std::FILE* f = std::fopen(ready.c_str(), "w")) std::fclose(f);
+  }
+  auto start = std::chrono::steady_clock::now();
+  try {
+    sending ? xmodem_transmit_file(s) : xmodem_receive_file(s);
+  } catch (const DeviceError& e) {
+    std::fprintf(stderr, "xmodem_peer: failure %d at %d\n", e.number, e.place);
+    return 2;
+  } catch (const Detour&) {
+    std::fprintf(stderr, "xmodem_peer: the transfer was left for the terminal\n");
+    return 2;
+  }
+  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  std::chrono::duration<double> epoch = std::chrono::system_clock::now().time_since_epoch();
+  std::printf("%.3f %.6f\n", took.count(), epoch.count());
+  if (!screen_file.empty()) {
+    if (std::FILE* f = std::fopen(screen_file.c_str(), "w")) {
+      for (int r = 1; r <= kScreenRows; ++r) std::fprintf(f, "%s\n", screen_row(s.dev, r).c_str());
+      std::fclose(f);
+    }
+  }
+  bool ok = sending ? screen_shows(s.dev, "===END OF FILE")
+                    : screen_shows(s.dev, "***End of File - verified");
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() < 2 || (args[0] != "send" && args[0] != "receive")) {
+    std::fprintf(stderr, "usage: xmodem_peer send|receive NAME [--com1 PATH] [--dial NUMBER]\n");
+    return 2;
+  }
+  std::string number, speed = "115200", ready, screen_file;
+  int cancel_after = 0;
+  std::vector<std::string> host_args;
+  for (size_t i = 2; i + 1 < args.size(); i += 2) {
+    if (args[i] == "--dial")
+      number = args[i + 1];
+    else if (args[i] == "--speed")
+      speed = args[i + 1];
+    else if (args[i] == "--ready")
+      ready = args[i + 1];
+    else if (args[i] == "--screen")
+      screen_file = args[i + 1];
+    else if (args[i] == "--cancel-after")
+      cancel_after = std::stoi(args[i + 1]);
+    else
+      host_args.insert(host_args.end(), {args[i], args[i + 1]});
+  }
+  OptionsResult parsed = parse_host_options(host_args);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "xmodem_peer: %s\n", parsed.error.c_str());
+    return 2;
+  }
+  // The screen goes to a pty of our own, read and dropped meanwhile.
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 2;
+  std::atomic<bool> done{false};
+  std::thread drain([&] {
+    char buf[4096];
+    while (!done && read(master, buf, sizeof buf) > 0) {
+    }
+  });
+  std::thread user([&] {
+    for (int tenths = 0; cancel_after > 0 && !done; ++tenths) {
+      if (tenths == cancel_after * 10) {
+        const char* key = args[0] == "send" ? "\x1bt" : "\x1br";
+        if (write(master, key, 2) != 2) break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  int status = 2;
+  {
+    HostDevices host(parsed.options, slave, slave);
+    Devices& dev = host.devices();
+    SessionState s(dev);
+    s.line.baud = speed;
+    s.line.parity = "N";
+    s.line.data_bits = "8";
+    s.line.stop_bits = "1";
+    try {
+      line_open(dev, "COM1:" + speed + ",N,8,1");
+      if (number.empty() || dial(dev, number))
+        status = transfer(s, args[0] == "send", args[1], ready, screen_file);
+      else
+        std::fprintf(stderr, "xmodem_peer: no CONNECT for %s\n", number.c_str());
+    } catch (const DeviceError& e) {
+      std::fprintf(stderr, "xmodem_peer: failure %d\n", e.number);
+    }
+    // The line stays open a moment, as the program's would: closing a pty at
+    // once can hang up the far side before it has read the last ACK.
+    int64_t linger = dev.clock->now_us() + 1000000;
+    while (dev.clock->now_us() < linger) dev.clock->wait(linger, false);
+    line_close(dev);
+  }
+  done = true;
+  close(slave);
+  close(master);
+  drain.join();
+  user.join();
+  return status;
+}
