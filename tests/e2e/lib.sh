@@ -14,8 +14,21 @@ e2e_init() {
 
 e2e_cleanup() {
   tmux -L "$QV_SOCK" kill-server 2>/dev/null
-  for pid in $QV_PIDS; do kill "$pid" 2>/dev/null; done
+  e2e_end $QV_PIDS
   rm -rf "$QV_WORK"
+}
+
+# e2e_end PID...: ends each PID that is still a child of this shell. A child
+# that has ended is reaped at once, and with the tests running side by side
+# its number may soon belong to another test's process (a tmux server, say).
+e2e_end() {
+  local pid stat ppid
+  for pid in "$@"; do
+    stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+    read -r _ ppid _ <<<"${stat##*) }"
+    [ "$ppid" = "$BASHPID" ] && kill "$pid" 2>/dev/null
+  done
+  return 0
 }
 
 # e2e_track PID: a background process of ours to end at cleanup.

@@ -43,6 +43,6 @@ e2e_wait_for "hello from the peer" 50 || e2e_fail "the peer's text does not show
 e2e_keys -l "typed-to-peer"
 e2e_wait_file "$QV_WORK/peer.out" "typed-to-peer" 50 || e2e_fail "typed text did not reach the peer"
 
-kill "$peer_pid"
+e2e_end "$peer_pid"
 e2e_wait_for "NO CARRIER" 50 || e2e_fail "the peer hung up, yet no NO CARRIER"
 echo "modem: commands answered, the call connected, text passed both ways, the hang-up was reported"

@@ -57,7 +57,7 @@ while [ -z "$port" ] && [ "$tries" -gt 0 ]; do
   tries=$((tries - 1))
   [ -n "$port" ] || sleep 0.1
 done
-kill "$probe" 2>/dev/null
+e2e_end "$probe"
 wait "$probe" 2>/dev/null
 [ -n "$port" ] || e2e_fail "socat found no free port"
 

@@ -50,7 +50,7 @@ cmp -s "$QV_WORK/quorvin.def.old" "$QV_WORK/damaged.def" || e2e_fail "the damage
 [ "$(grep -c $'\r$' "$QV_WORK/quorvin.def")" -eq 31 ] || e2e_fail "quorvin.def was not rebuilt"
 
 # ---- A vanished device, then Alt-P --------------------------------------------
-kill "$pair_pid"
+e2e_end "$pair_pid"
 wait "$pair_pid" 2>/dev/null
 e2e_wait_for "<<>>" 50 || e2e_fail "the vanished device was not reported"
 e2e_keys M-p
@@ -113,7 +113,7 @@ status=0
 [ "$(wc -l < "$QV_WORK/err")" -eq 1 ] || e2e_fail "not one line on standard error: $(cat "$QV_WORK/err")"
 grep -qF "in use by another program" "$QV_WORK/err" || e2e_fail "the error does not say why: $(cat "$QV_WORK/err")"
 cmp -s "$QV_WORK/quorvin.def" "$QV_WORK/before.def" || e2e_fail "the defaults file was touched"
-kill "$holder" 2>/dev/null
+e2e_end "$holder"
 wait "$holder" 2>/dev/null
 
 # ---- A directory where the key file belongs -----------------------------------

@@ -45,7 +45,7 @@ xm_wait_pid() {
     tries=$((tries - 1))
   done
   if kill -0 "$1" 2>/dev/null; then
-    kill "$1" 2>/dev/null
+    e2e_end "$1"
     wait "$1" 2>/dev/null
     return 124
   fi
@@ -118,7 +118,7 @@ xm_pty_run() {
   ours_rc=$?
   xm_wait_pid $far
   far_rc=$?
-  kill $pair 2>/dev/null
+  e2e_end $pair
   [ "$ours_rc" = 0 ] || { echo "$tag: ours ended with $ours_rc" >&2; return 1; }
   [ "$far_rc" = 0 ] || { echo "$tag: lrzsz ended with $far_rc" >&2; return 1; }
   local got="$QV_WORK/$tag.got"
