@@ -49,7 +49,11 @@ struct Rule {
   Action act;
 };
 
-bool xmodem_receiving(const SessionState& s) { return s.transfer.xmodem_receive; }
+// The receive option stays set when its prompt is given up after a failed
+// open; only a receipt that has begun is running.
+bool xmodem_receiving(const SessionState& s) {
+  return s.transfer.xmodem_receive && s.transfer.capture_active;
+}
 
 Next disk_not_ready_at_probe(SessionState& s, const DeviceError&) {
   screen_put_line(s.dev, "DISK NOT READY!");
@@ -110,7 +114,7 @@ Next timed_out(SessionState& s, const DeviceError&) {
 
 Next line_noise(SessionState& s, const DeviceError&) {
   alert(s, "");
-  return go(s.transfer.xmodem_receive ? Step::ReceiverWait : Step::LoopTop);
+  return go(xmodem_receiving(s) ? Step::ReceiverWait : Step::LoopTop);
 }
 
 Next overflow(SessionState& s, const DeviceError&) {

@@ -41,10 +41,14 @@ const RuleCase kRuleCases[] = {
     {24, place::kLoopSend, 11, Step::LoopTop},
     {24, place::kPrintout, 11, Step::EndOfFlush, false, true},
     {57, place::kLoopReceive, 12, Step::LoopTop},
-    {57, place::kXmodemReceive, 12, Step::ReceiverWait, true},
+    {57, place::kXmodemReceive, 12, Step::ReceiverWait, true, false, true},
+    // The receive option left over from a prompt given up after a failed
+    // open: no receipt runs.
+    {57, place::kLoopReceive, 12, Step::LoopTop, true},
+    {61, place::kCommand, 16, Step::EndOfDump, true},
     {69, place::kLoopReceive, 13, Step::LoopTop},
     {53, place::kFileList, 14, Step::AfterFileList},
-    {61, place::kXmodemReceive, 15, Step::ReceiverCancel, true},
+    {61, place::kXmodemReceive, 15, Step::ReceiverCancel, true, false, true},
     {61, place::kCaptureWrite, 16, Step::ReceiveCommand, false, false, true},
     {61, place::kCommand, 16, Step::EndOfDump},
     {53, place::kDumpOpen, 17, Step::EndOfDump},
@@ -271,7 +275,7 @@ TEST_F(RecoverTest, MessagesOfTheRulesForOtherDialogues) {
       {61, place::kXmodemReceive, 0, "*** DISK IS FULL"},
   };
   for (const Case& c : cases) {
-    s.transfer.xmodem_receive = c.place == place::kXmodemReceive;
+    s.transfer.xmodem_receive = s.transfer.capture_active = c.place == place::kXmodemReceive;
     screen_locate(dev, 10, 1);
     recover(s, DeviceError{c.number, c.place});
     int r = c.at_row ? c.at_row : 10;
@@ -279,7 +283,7 @@ TEST_F(RecoverTest, MessagesOfTheRulesForOtherDialogues) {
     EXPECT_EQ(cursor_row(dev), r + 1);
     screen_clear(dev);
   }
-  s.transfer.xmodem_receive = false;
+  s.transfer.xmodem_receive = s.transfer.capture_active = false;
 
   screen_locate(dev, 10, 1);
   recover(s, DeviceError{67, place::kSpecOpen});
