@@ -67,8 +67,14 @@ e2e_keys BTab
 e2e_wait_for "830326" || e2e_fail "Shift-Tab shows no build code"
 e2e_keys M-l
 e2e_wait_for "===SPECIFY LOGGED DRIVE===" || e2e_fail "Alt-L asks nothing"
-e2e_keys a Enter
+# The keypad's Enter ends a reply as Enter does (tmux sends it as a line feed
+# unless the pane asks for the application keypad).
+e2e_keys a KPEnter
 e2e_wait_for "New default: a" || e2e_fail "the logged drive reply does not show"
+proceeds_after_reply() {
+  e2e_screen | cut -c1-38 | sed 's/ *$//' | grep -A1 -x "New default: a" | grep -qx "===Proceed ..."
+}
+e2e_wait_until proceeds_after_reply || e2e_fail "the keypad's Enter does not end the reply"
 e2e_keys M-w
 e2e_wait_for "===SPECIFY WIDTH ALARM===" || e2e_fail "Alt-W asks nothing"
 e2e_wait_for "Current setting for right margin: 70" || e2e_fail "Alt-W shows no margin"

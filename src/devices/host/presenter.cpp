@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "devices/cp437.h"
 #include "devices/host/terminal_restore.h"
@@ -48,6 +49,19 @@ std::FILE* open_stream(int fd, const char* mode) {
   return f;
 }
 
+// tmux sends the keypad's Enter as a line feed, the code of Ctrl-Enter, to a
+// pane whose keypad is numeric, and as ESC O M, which the key decoder reads as
+// Enter, to one in application mode. A multiplexer keeps the outer terminal's
+// keypad in application mode whatever the pane asks, so this changes nothing
+// else. A terminal of its own keeps the numeric keypad: rxvt's would send its
+// arrows as digits with NumLock off.
+bool inside_multiplexer() {
+  if (std::getenv("TMUX") != nullptr) return true;
+  const char* type = std::getenv("TERM");
+  std::string_view name = type != nullptr ? type : "";
+  return name.starts_with("tmux") || name.starts_with("screen");
+}
+
 }  // namespace
 
 Presenter::Presenter(int in_fd, int out_fd) : out_fd_(out_fd) {
@@ -73,7 +87,7 @@ Presenter::Presenter(int in_fd, int out_fd) : out_fd_(out_fd) {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, FALSE);
+  keypad(stdscr, inside_multiplexer() ? TRUE : FALSE);  // keys are read from in_fd
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   def_prog_mode();  // the modes continued() puts back

@@ -28,10 +28,11 @@ class Presenter {
  public:
   static constexpr int64_t kFrameUs = 16000;
 
-  // Takes over the terminal (alternate screen, raw mode, no echo, no curses
-  // key handling) and arms the restore of terminal_restore.h for every exit
-  // path. Throws std::runtime_error when the terminal cannot be used (an
-  // unknown TERM, no terminal on out_fd).
+  // Takes over the terminal (alternate screen, raw mode, no echo, the
+  // application keypad inside tmux, no curses key handling) and arms the
+  // restore of terminal_restore.h for every exit path. Throws
+  // std::runtime_error when the terminal cannot be used (an unknown TERM, no
+  // terminal on out_fd).
   Presenter(int in_fd, int out_fd);
   // Gives the terminal back as it was.
   ~Presenter();
