@@ -102,10 +102,21 @@ tmux -L "$QV_SOCK" kill-server 2>/dev/null
 # ---- A port another program holds ---------------------------------------------
 cp "$QV_WORK/quorvin.def" "$QV_WORK/before.def"
 port_free
-flock -n -o "$QV_WORK/com1" sleep 60 &  # -o: the lock dies with flock itself
-holder=$!
-e2e_track "$holder"
-e2e_poll 50 sh -c "! flock -n '$QV_WORK/com1' true" || e2e_fail "flock did not take the port"
+# hold_port: another program holds the port. A loaded machine can still be
+# letting go of the last run's lock as the first try starts: try again then.
+hold_port() {
+  local tries=10
+  while [ "$tries" -gt 0 ]; do
+    flock -n -o "$QV_WORK/com1" sleep 60 &  # -o: the lock dies with flock itself
+    holder=$!
+    e2e_track "$holder"
+    e2e_poll 50 sh -c "! kill -0 $holder 2>/dev/null || ! flock -n '$QV_WORK/com1' true"
+    kill -0 "$holder" 2>/dev/null && ! flock -n "$QV_WORK/com1" true && return 0
+    tries=$((tries - 1))
+  done
+  return 1
+}
+hold_port || e2e_fail "flock did not take the port"
 status=0
 (cd "$QV_WORK" && exec "$QV_BIN" --com1 "$QV_WORK/com1") > "$QV_WORK/out" 2> "$QV_WORK/err" \
   < /dev/null || status=$?
