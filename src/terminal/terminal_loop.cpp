@@ -48,14 +48,29 @@ void print_text(SessionState& s, std::string_view text) {
   flush_printout(s);
 }
 
+// In split-screen mode the alert goes where received text goes on: the
+// typing line has no room for it, and a character past its end would scroll
+// the received text.
+void tell_line_down(SessionState& s) {
+  s.prompt.status_text = "LINE NOT OPEN";
+  if (!s.split.on) {
+    show_alert(s);
+    return;
+  }
+  screen_locate(s.dev, s.prompt.saved_row, s.prompt.saved_col);
+  show_alert(s);
+  s.prompt.saved_row = cursor_row(s.dev);
+  s.prompt.saved_col = cursor_col(s.dev);
+  screen_locate(s.dev, 25, s.split.line.empty() ? 1 : s.split.column);
+}
+
 // A line that failed to open stays closed: typed text goes nowhere, and the
 // user is told so once.
 void send_typed(SessionState& s, const std::string& text) {
   if (!line_is_open(s.dev)) {
     if (!s.term.line_down_told) {
       s.term.line_down_told = true;
-      s.prompt.status_text = "LINE NOT OPEN";
-      show_alert(s);
+      tell_line_down(s);
     }
     return;
   }

@@ -221,5 +221,20 @@ TEST_F(SplitScreenTest, SwitchingOffDropsTheLineAndClearsTheTypingLine) {
   EXPECT_EQ(com1.sent(), "k");
 }
 
+// A line that is not open is told where received text goes on: the typing
+// line ends at column 79 and would scroll the received text.
+TEST_F(SplitScreenTest, ALineThatIsNotOpenIsToldAboveTheTypingLine) {
+  receive("before\r");
+  line_close(dev);
+  type("ab\r");
+  EXPECT_EQ(row(3), "before");
+  EXPECT_EQ(row(4), "<<LINE NOT OPEN>>");
+  EXPECT_EQ(row(25), "");
+  EXPECT_EQ(cursor_row(dev), 25);
+  EXPECT_EQ(cursor_col(dev), 1);
+  EXPECT_EQ(s.prompt.saved_row, 4);
+  EXPECT_EQ(s.prompt.saved_col, 18);
+}
+
 }  // namespace
 }  // namespace qv
