@@ -97,6 +97,15 @@ void wait_for_drain(SessionState& s) {
     pause(s, kDrainPollTicks);
 }
 
+// A figure shorter than the one before it (".99" after "%1.00") leaves
+// none of that one's digits behind.
+void show_progress(SessionState& s) {
+  std::string figure = progress_figure(s);
+  figure.resize(kFigureWidth, ' ');
+  screen_locate(s.dev, 25, kFigureColumn);
+  screen_put(s.dev, figure);
+}
+
 void show_block_count(SessionState& s) {
   int row = cursor_row(s.dev), col = cursor_col(s.dev);
   screen_locate(s.dev, 25, kFigureColumn);
@@ -218,8 +227,7 @@ Next continue_transmission(SessionState& s) {
   } else {
     ++t.block_number;
     if (t.block_number * kBlock >= t.file_size) return last_block(s);
-    screen_locate(s.dev, 25, kFigureColumn);
-    screen_put(s.dev, progress_figure(s));
+    show_progress(s);
     block = record_get(s.dev, kTransmitChannel, t.block_number);
   }
   back_to_text(s);

@@ -80,6 +80,20 @@ TEST_F(Transmit, TheStatusLineWhileSending) {
   EXPECT_EQ(status.back().substr(status.back().size() - 3), ".15");
 }
 
+// 51,200 bytes start at "%1.00", then ".99": its last two columns blank.
+TEST_F(Transmit, AShorterFigureLeavesNoDigitsOfTheOneBefore) {
+  std::vector<std::string> figures;
+  on_line = [&](std::string_view) {
+    std::string figure;
+    for (int c = 74; c <= 79; ++c) figure += static_cast<char>(screen_char_at(dev, 25, c));
+    if (figures.empty() || figures.back() != figure) figures.push_back(figure);
+  };
+  transmit("L.TXT", text_of(51200), "l.txt=p\r");
+  ASSERT_GE(figures.size(), 3u);
+  EXPECT_EQ(figures[0], "%1.00 ");
+  EXPECT_EQ(figures[1], ".99   ");
+}
+
 TEST_F(Transmit, AnEmptyFileSendsOnlyTheMessages) {
   s.line.messages = true;
   transmit("EMPTY", "", "empty\r");
