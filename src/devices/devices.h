@@ -142,6 +142,9 @@ void record_put(Devices& dev, int channel, int64_t n, std::string_view bytes);
 void file_delete(Devices& dev, std::string_view name);
 void file_rename(Devices& dev, std::string_view from, std::string_view to);
 bool file_exists(Devices& dev, std::string_view name);
+// Both names lead to one file on the disk ("A:X" and "B:X" where both drives
+// are one directory, say).
+bool file_same(Devices& dev, std::string_view a, std::string_view b);
 // The file written whole with these bytes, or left as it was: what a user
 // keeps (the defaults, the function keys) is never found half written.
 void file_save(Devices& dev, std::string_view name, std::string_view bytes);

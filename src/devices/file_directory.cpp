@@ -34,6 +34,13 @@ bool file_exists(Devices& dev, std::string_view name) {
   return on_disk(dev, [&](FileSystem& fs) { return fs.find(name, id); });
 }
 
+bool file_same(Devices& dev, std::string_view a, std::string_view b) {
+  FileId first, second;
+  return on_disk(dev, [&](FileSystem& fs) {
+    return fs.find(a, first) && fs.find(b, second) && first == second;
+  });
+}
+
 void file_save(Devices& dev, std::string_view name, std::string_view bytes) {
   refuse_if_held(dev, name);
   on_disk(dev, [&](FileSystem& fs) { fs.save(name, bytes); });

@@ -85,7 +85,7 @@ void delete_file(SessionState& s) {
   PlaceScope at(s.dev, place::kDeleteFile);
   file_close(s.dev, kTransmitChannel);
   const TransferState& t = s.transfer;
-  if (t.transmit_active && ascii_upper(t.file_spec) == ascii_upper(t.transmit_file_name))
+  if (t.transmit_active && file_same(s.dev, t.file_spec, t.transmit_file_name))
     return kept_in_use(s);
   try {
     file_delete(s.dev, t.file_spec);

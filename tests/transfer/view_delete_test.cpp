@@ -161,16 +161,21 @@ TEST_F(Delete, TheFileOfTheRunningCaptureIsKept) {
   EXPECT_EQ(disk.get("LOG.TXT"), "kept\x1a");
 }
 
+// Also under another name for it: here every drive letter is one directory.
 TEST_F(Delete, TheFileBeingSentIsKept) {
-  disk.put("SEND.TXT", std::string(300, 's'));
-  s.transfer.transmit_active = true;
-  s.transfer.transmit_file_name = "B:SEND.TXT";
-  file_open(dev, kTransmitChannel, "B:SEND.TXT", FileMode::Random, 128);
-  keys.type("send.txt\ry");
-  EXPECT_EQ(delete_command(s).step, Step::LoopTop);
-  EXPECT_TRUE(disk.exists("SEND.TXT"));
-  EXPECT_NE(screen().find(" (not deleted, the file is in use)"), std::string::npos);
-  EXPECT_EQ(record_get(dev, kTransmitChannel, 1), std::string(128, 's'));
+  for (const char* typed : {"send.txt\ry", "a:send.txt\ry"}) {
+    SCOPED_TRACE(typed);
+    disk.put("SEND.TXT", std::string(300, 's'));
+    s.transfer.transmit_active = true;
+    s.transfer.transmit_file_name = "B:SEND.TXT";
+    file_open(dev, kTransmitChannel, "B:SEND.TXT", FileMode::Random, 128);
+    keys.type(typed);
+    fresh_screen();
+    EXPECT_EQ(delete_command(s).step, Step::LoopTop);
+    EXPECT_TRUE(disk.exists("SEND.TXT"));
+    EXPECT_NE(screen().find(" (not deleted, the file is in use)"), std::string::npos);
+    EXPECT_EQ(record_get(dev, kTransmitChannel, 1), std::string(128, 's'));
+  }
 }
 
 }  // namespace
