@@ -27,6 +27,7 @@ enum class Step {
   StartupStep5,
   StartupStep8,
   StartupStep9,      // the serial line, then the hand-over (a full disk skipped the keys)
+  StartupHandOver,   // the hand-over, the line left closed: its port went since the terminal ran
   DefaultsRebuild,   // rebuild the defaults file, then on to the key wait
   DefaultsInMemory,  // the built-in defaults without their file, then the key wait
 

@@ -28,6 +28,7 @@ Next dispatch(SessionState& s, const Next& next) {
     case Step::StartupStep5: return startup_step5(s);
     case Step::StartupStep8: return startup_step8(s);
     case Step::StartupStep9: return startup_step9(s);
+    case Step::StartupHandOver: return startup_hand_over(s);
     case Step::DefaultsRebuild: return startup_rebuild_defaults(s);
     case Step::DefaultsInMemory: return startup_defaults_in_memory(s);
     case Step::ReceiveCommand: return receive_command(s);

@@ -65,7 +65,14 @@ Next defaults_missing(SessionState&, const DeviceError&) { return go(Step::Defau
 Next defaults_unreadable(SessionState&, const DeviceError&) { return go(Step::StartupStep4); }
 Next print_width_refused(SessionState&, const DeviceError&) { return go(Step::AfterPrintWidth); }
 
+// Start-up run again after drive trouble, its port gone since the terminal
+// ran: the stored parameters are not to blame, so the defaults stay and the
+// line stays closed until Alt-P opens it.
 Next startup_line_failed(SessionState& s, const DeviceError&) {
+  if (s.startup.terminal_started) {
+    s.term.line_down_told = false;
+    return go(Step::StartupHandOver);
+  }
   if (s.startup.line_open_after_reinit) return report_no_serial_port(s);
   return go(Step::StartupStep4);
 }

@@ -219,6 +219,10 @@ Next startup_step8(SessionState& s) {
 Next startup_step9(SessionState& s) {
   resume_capture(s);
   open_serial_line(s);
+  return startup_hand_over(s);
+}
+
+Next startup_hand_over(SessionState& s) {
   PlaceScope at(s.dev, place::kStartupScreen);
   return hand_over(s);
 }

@@ -16,6 +16,7 @@ Next startup_rebuild_defaults(SessionState& s);
 Next startup_step5(SessionState& s);
 Next startup_step8(SessionState& s);
 Next startup_step9(SessionState& s);
+Next startup_hand_over(SessionState& s);
 // A full disk refused the defaults file: the built-in defaults from memory.
 Next startup_defaults_in_memory(SessionState& s);
 

@@ -218,6 +218,37 @@ TEST_F(RecoverTest, AnUnreadyDiskAfterStartUpRestartsFromTheFunctionKeys) {
   EXPECT_TRUE(line_is_open(dev));
 }
 
+// Drive trouble runs start-up again from the function keys; a port gone by
+// then is no fault of the stored parameters.
+TEST_F(RecoverTest, APortGoneWhenStartUpRunsAgainKeepsTheDefaultsAndTheSession) {
+  std::string stored = disk.get("quorvin.def");
+  s.transfer.capture_active = true;
+  s.transfer.capture_file_name = "CAP.TXT";
+  disk.fail_next_open(71);
+  com1.set_open_failure(68);
+  keys.at_us(clock.now_us() + 1000).type(" ");
+  Next next = go(Step::LoopTop);
+  try {
+    resume_capture(s);
+  } catch (const DeviceError& e) {
+    next = recover(s, e);
+  }
+  next = settle(next);
+  EXPECT_EQ(next.step, Step::Idle);
+  EXPECT_EQ(disk.get("quorvin.def"), stored);
+  EXPECT_FALSE(disk.exists("quorvin.def.old"));
+  EXPECT_FALSE(line_is_open(dev));
+  EXPECT_EQ(row(1), "===Proceed ...");
+  EXPECT_EQ(row(25), " " + std::string(kHelpLine));
+  keys.type("a");
+  run();
+  EXPECT_EQ(row(2), "<<LINE NOT OPEN>>");
+  com1.set_open_failure(0);
+  keys.extended(scan::kAltP).type("2");
+  run();
+  EXPECT_TRUE(line_is_open(dev));
+}
+
 TEST_F(RecoverTest, AFailureNoRuleCoversEndsWithTheReportOnRow25) {
   printout_on();
   com1.fail_next_read(25);
