@@ -269,14 +269,16 @@ TEST_F(EntryDialogue, ClearingNoEntryStillPutsAtdtBack) {
 TEST_F(EntryDialogue, ClearingARangeOnlyWhenSure) {
   DirectoryRecord r = empty_entry();
   r.name = left_field("Named", 24);
-  for (int n : {1, 2, 3, 60}) put_entry(n, r);
+  for (int n : {1, 2, 3, 58, 59, 60}) put_entry(n, r);
   session({"R\r", "C\r", "2\r", "3\r", "n\r", "R\r", "C\r", "2\r", "3\r", "y\r", "R\r", "C\r",
-           "59.6\r", "99\r", "Y\r", "X\r"});
+           "59\r", "99\r", "Y\r", "X\r"});
   EXPECT_EQ(files[5], files[0]) << "no change without a yes";
   EXPECT_EQ(entry(1).name, left_field("Named", 24));
   EXPECT_EQ(encode_record(entry(2)), encode_record(empty_entry()));
   EXPECT_EQ(encode_record(entry(3)), encode_record(empty_entry()));
-  EXPECT_EQ(encode_record(entry(60)), encode_record(empty_entry())) << "from 60 (59.6) to 60 (99)";
+  EXPECT_EQ(entry(58).name, left_field("Named", 24));
+  EXPECT_EQ(encode_record(entry(59)), encode_record(empty_entry()));
+  EXPECT_EQ(encode_record(entry(60)), encode_record(empty_entry())) << "from 59 to 60 (99)";
 }
 
 }  // namespace
