@@ -13,9 +13,9 @@
 # with a file just past 4,194,176 bytes (32767 records), so records past the
 # 16-bit numbering are on the way. A run is timed from the receiver's start
 # (its first NAK) until the transfer has ended. Our receiver takes an EOT
-# only once nothing has followed it for 73 ticks (Part 3.4), so lrzsz -> ours
-# is also given up to its EOT, that is less those 4.01 seconds. Prints the table and the
-# verdicts (each of ours at least lrzsz -> lrzsz and at least 80% of the
+# only once nothing has followed it for 73 ticks, so lrzsz -> ours is also
+# given up to its EOT, that is less those 4.01 seconds. Prints the table and
+# the verdicts (each of ours at least lrzsz -> lrzsz and at least 80% of the
 # limit); fails only when it cannot run.
 # Usage: xmodem_links.sh path/to/quorvin [runs]
 . "$(dirname "$0")/../tests/e2e/lib.sh"

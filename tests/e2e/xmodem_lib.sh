@@ -57,14 +57,14 @@ xm_wait_file() { e2e_poll "$XM_ROUNDS" test -e "$1"; }
 
 # xm_far SCRIPT READY CMD...: a script for the far end that holds CMD until
 # our side is ready, so that its first NAK is not dropped by our start (which
-# empties the line first).
+# empties the line first). A NAK that still comes before that is asked again
+# by the far end ten seconds later.
 xm_far() {
   local script=$1 ready=$2
   shift 2
   cat >"$script" <<FAR
 n=0
 while [ ! -e "$ready" ] && [ \$n -lt 200 ]; do sleep 0.05; n=\$((n + 1)); done
-sleep 0.2
 exec $*
 FAR
 }
