@@ -210,6 +210,8 @@ Next terminal_loop(SessionState& s) {
   if (s.transfer.transmit_active)
     return s.transfer.transmit_mode == TransmitMode::Xmodem ? cancel_xmodem_send(s)
                                                             : continue_transmission(s);
+  // A receipt runs inside its own step: seen here, a failure has left it.
+  if (s.transfer.xmodem_receive && s.transfer.capture_active) return cancel_xmodem_receipt(s);
   if (s.split.on) {
     if (s.split.line.empty()) s.split.column = 1;
     split_back_to_typing(s);

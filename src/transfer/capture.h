@@ -18,5 +18,9 @@ Next receive_command(SessionState& s);
 // The end of any receipt: the file closed with its end mark, the messages,
 // the status line given back.
 Next end_receipt(SessionState& s);
+// An XMODEM receipt that a failure left for the terminal loop (a line that
+// timed out, an overrun) is cancelled at the loop's top, as a transmission
+// is: the sender told, the file closed, the line's format given back.
+Next cancel_xmodem_receipt(SessionState& s);
 
 }  // namespace qv

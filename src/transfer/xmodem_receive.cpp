@@ -50,6 +50,19 @@ void run_step(SessionState& s, Receiver& r) {
 
 }  // namespace
 
+Next cancel_xmodem_receipt(SessionState& s) {
+  PlaceScope at(s.dev, place::kXmodemReceive);
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, "***Cancelled by Receiver");
+  // The line failed a moment ago: the receipt ends whether or not it takes
+  // the cancel.
+  try {
+    if (line_is_open(s.dev)) line_write(s.dev, std::string(1, xmodem::kCan));
+  } catch (const DeviceError&) {
+  }
+  return end_receipt(s);
+}
+
 Next xmodem_receive_file(SessionState& s) {
   PlaceScope at(s.dev, place::kXmodemReceive);
   begin_xmodem(s, "===RECEIVE FILE WITH XMODEM===");

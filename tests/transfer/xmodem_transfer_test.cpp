@@ -338,6 +338,29 @@ TEST_F(XmodemTransfer, CanFromTheReceiverTerminates) {
   EXPECT_NE(screen().find("TERMINATED==="), std::string::npos);
 }
 
+TEST_F(XmodemTransfer, ALineTimingOutDuringAReceiptCancelsItAtTheLoopTop) {
+  RemoteSender far = sender(random_bytes(1000, 5));
+  far.attach();
+  uint8_t format = com1.line_controls().back();
+  receive_into("IN.BIN");
+  com1.on_send([&](std::string_view sent) {
+    if (sent == kAckS) com1.fail_next_write(24);
+    far.answer(sent[0]);
+  });
+  Next next = receive();
+  std::string text = screen();
+  EXPECT_EQ(next.step, Step::Idle);
+  EXPECT_NE(text.find("<<TIMEOUT>><<CHECK MODEM>>"), std::string::npos) << text;
+  EXPECT_NE(text.find("***Cancelled by Receiver\n\n===RECEIPT OF FILE B:IN.BIN TERMINATED==="),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(com1.sent().ends_with(kCanS));
+  EXPECT_FALSE(s.transfer.capture_active);
+  EXPECT_FALSE(s.transfer.xmodem_receive);
+  EXPECT_FALSE(file_is_open(dev, kCaptureChannel));
+  EXPECT_EQ(com1.line_controls().back(), format);
+}
+
 TEST_F(XmodemTransfer, LineNoiseDuringATransmissionCancelsItAtTheLoopTop) {
   send_from("SEND.BIN", std::string(500, 'q'));
   com1.deliver_at_ticks(1, kNakS);
