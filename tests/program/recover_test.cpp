@@ -97,6 +97,20 @@ class RecoverTest : public ::testing::Test, public test::ProgramRig {
   }
 
   Next run() { return settle(go(Step::LoopTop)); }
+  // A capture that cannot get its file back (drive not ready), and a key
+  // for the drive-trouble question: where the recovery goes on.
+  Next drive_trouble_reopening_the_capture() {
+    s.transfer.capture_active = true;
+    s.transfer.capture_file_name = "CAP.TXT";
+    disk.fail_next_open(71);
+    keys.at_us(clock.now_us() + 1000).type(" ");
+    try {
+      resume_capture(s);
+    } catch (const DeviceError& e) {
+      return recover(s, e);
+    }
+    return go(Step::LoopTop);
+  }
   Next receive(std::string_view bytes) {
     com1.deliver(bytes);
     return run();
@@ -191,20 +205,11 @@ TEST_F(RecoverTest, ADiskFullWhileCapturingEndsTheCapture) {
 }
 
 TEST_F(RecoverTest, AnUnreadyDiskAfterStartUpRestartsFromTheFunctionKeys) {
-  s.transfer.capture_active = true;
-  s.transfer.capture_file_name = "CAP.TXT";
-  disk.fail_next_open(71);
   std::string seen;
   clock.on_wait = [&] {
     if (seen.empty()) seen = screen();
   };
-  keys.at_us(clock.now_us() + 1000).type(" ");
-  Next next = go(Step::LoopTop);
-  try {
-    resume_capture(s);
-  } catch (const DeviceError& e) {
-    next = recover(s, e);
-  }
+  Next next = drive_trouble_reopening_the_capture();
   EXPECT_EQ(next.step, Step::StartupStep8);
   settle(next);
   EXPECT_NE(
@@ -222,18 +227,8 @@ TEST_F(RecoverTest, AnUnreadyDiskAfterStartUpRestartsFromTheFunctionKeys) {
 // then is no fault of the stored parameters.
 TEST_F(RecoverTest, APortGoneWhenStartUpRunsAgainKeepsTheDefaultsAndTheSession) {
   std::string stored = disk.get("quorvin.def");
-  s.transfer.capture_active = true;
-  s.transfer.capture_file_name = "CAP.TXT";
-  disk.fail_next_open(71);
   com1.set_open_failure(68);
-  keys.at_us(clock.now_us() + 1000).type(" ");
-  Next next = go(Step::LoopTop);
-  try {
-    resume_capture(s);
-  } catch (const DeviceError& e) {
-    next = recover(s, e);
-  }
-  next = settle(next);
+  Next next = settle(drive_trouble_reopening_the_capture());
   EXPECT_EQ(next.step, Step::Idle);
   EXPECT_EQ(disk.get("quorvin.def"), stored);
   EXPECT_FALSE(disk.exists("quorvin.def.old"));
