@@ -33,15 +33,16 @@ void put_at(SessionState& s, int row, int col, std::string_view text) {
 
 // The first 33 characters of a key string, as the user typed them: a
 // carriage return as the C/R substitute, other control codes as bright
-// letters.
+// letters. A substitute that is itself a control code (a return, say) shows
+// as its letter too: written as it is, it would move the cursor out of the
+// box or clear the screen.
 void show_key_text(SessionState& s, std::string_view text) {
   text = text.substr(0, kShownChars);
   for (char c : text) {
+    if (c == '\r' && !s.work.cr_substitute.empty()) c = s.work.cr_substitute[0];
     auto code = static_cast<unsigned char>(c);
     if (code > 31) {
       screen_put(s.dev, std::string_view(&c, 1));
-    } else if (c == '\r' && !s.work.cr_substitute.empty()) {
-      screen_put(s.dev, s.work.cr_substitute.substr(0, 1));
     } else {
       set_bright_colours(s);
       screen_put(s.dev, std::string(1, static_cast<char>(code + 64)));

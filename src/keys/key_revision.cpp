@@ -78,7 +78,10 @@ void ask_for_text(SessionState& s, const ChosenKey& key) {
   blank_lower_rows(s, std::string(80, '\xCD'));
   put_at(s, 16, 1, "New input string for " + key.title + ":");
   put_at(s, 20, 1, std::string(80, '\xC4'));
-  put_at(s, 21, 1, "Use " + s.work.cr_substitute + " as substitute for carriage returns");
+  // The substitute shows as a typed reply does: a control code as its letter.
+  put_at(s, 21, 1, "Use ");
+  show_reply_text(s, s.work.cr_substitute.substr(0, 1));
+  screen_put(s.dev, " as substitute for carriage returns");
   put_at(s, 22, 8, std::string(kEnterSymbol) + " to leave key unchanged");
   put_at(s, 23, 1, "<space>" + std::string(kEnterSymbol) + " to clear key");
   put_at(s, 17, 1, "\x10");

@@ -124,13 +124,14 @@ Next close_dialogue(SessionState& s) {
 }
 
 // A string's character in the strip: a return as the substitute, other
-// control codes bright on the strip's colour.
+// control codes bright on the strip's colour. A substitute that is itself a
+// control code shows as its letter too: written as it is, it would move the
+// cursor or clear the screen.
 void draw_strip_char(SessionState& s, char c) {
+  if (c == kReturn && !s.work.cr_substitute.empty()) c = s.work.cr_substitute[0];
   auto code = static_cast<unsigned char>(c);
   if (code >= 32) {
     screen_put(s.dev, std::string_view(&c, 1));
-  } else if (c == kReturn && !s.work.cr_substitute.empty()) {
-    screen_put(s.dev, s.work.cr_substitute.substr(0, 1));
   } else {
     screen_colour(s.dev, s.work.highlight, s.work.foreground & 7);
     screen_put(s.dev, std::string(1, static_cast<char>(code + 64)));

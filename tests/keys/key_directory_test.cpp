@@ -316,6 +316,26 @@ TEST_F(KeyDirectory, ARevisionIsWrittenAtOnceWithTheReturnInPlaceOfTheSubstitute
   EXPECT_FALSE(file_is_open(dev, kKeyFileChannel));
 }
 
+// A substitute that is itself a return (typed as the substitute into the
+// defaults) shows as a bright M, in the box and on the revision screen,
+// instead of moving the cursor out of them.
+TEST_F(KeyDirectory, AReturnAsTheSubstituteShowsAsABrightM) {
+  s.work.cr_substitute = "\r";
+  s.function_keys.keys[1] = "AB\rCD";
+  run({"R", fkey(59), "\r", "X"});
+  ASSERT_GE(waits.size(), 3u);
+  std::istringstream first(waits[0]);
+  std::vector<std::string> r(26);
+  for (int n = 1; n <= 25; ++n) std::getline(first, r[n]);
+  EXPECT_EQ(r[5], "t05...................................│ 1 = ABMCD                            │");
+  EXPECT_EQ(r[6], "t06...................................│ 2 =                                  │");
+  EXPECT_NE(waits[2].find("\nUse M as substitute for carriage returns\n"), std::string::npos)
+      << waits[2];
+  EXPECT_EQ(row(5), r[5]);
+  EXPECT_EQ(cell(5, 47).fg, s.work.highlight);
+  EXPECT_EQ(cell(5, 48).fg, s.work.foreground);
+}
+
 // Plain F-keys revise the page's group, the shifted ones their own; the
 // title has a blank before the number.
 TEST_F(KeyDirectory, TheKeyRevisedAndItsTitleByPageAndScanCode) {

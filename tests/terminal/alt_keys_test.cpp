@@ -170,6 +170,20 @@ TEST_F(AltKeys, TheStripShowsSevenCharactersAndTheTenthCellSix) {
   EXPECT_EQ(cursor_col(dev), 5);
 }
 
+// A substitute that is itself a return shows as a bright M in the strip,
+// which stays on row 25.
+TEST_F(AltKeys, AReturnAsTheSubstituteShowsAsABrightMInTheStrip) {
+  s.work.cr_substitute = "\r";
+  s.term.alt_strings[0] = "AB\rCD";
+  std::string top = row(1);
+  restore_status(s);
+  EXPECT_EQ(row(25), "1ABMCD  2       3       4       5       6       7       8       9       0");
+  EXPECT_EQ(cell(25, 4).fg, s.work.highlight);
+  EXPECT_EQ(cell(25, 4).bg, s.work.foreground);
+  EXPECT_EQ(cell(25, 5).fg, s.work.background);
+  EXPECT_EQ(row(1), top);
+}
+
 // Text received while the dialogue waits is shown where the terminal text
 // ends, in either phase; the dialogue goes on with its cursor on row 25.
 TEST_F(AltKeys, ReceivedTextIsShownWhileTheDialogueWaits) {
