@@ -37,11 +37,13 @@ struct EntryField {
 // The blanks run to the end of the field's half of the row, not just over
 // the longest value: the echo of a reply typed after a long value reaches
 // beyond it and must go when the values are shown again. The labels of the
-// right half, which the left half's echo may touch, are drawn after it.
+// right half, which the left half's echo may touch, are drawn after it. The
+// right half's echo reaches column 80 (16 characters after a value of 16),
+// and its rows 5-18 can take a blank there without scrolling.
 EntryField field_of(int n) {
   if (n <= 14) return {n + 4, 1, 17, 12, 31, 4};
   if (n == 15) return {n + 4, 1, 17, 30, kRowWidth, 4};
-  return {n - 11, 32, 48, 30, kRowWidth, 16};
+  return {n - 11, 32, 48, 30, kRowWidth + 1, 16};
 }
 
 // Control characters show as the letter 64 higher in the bright colours, as

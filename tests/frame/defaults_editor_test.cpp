@@ -290,6 +290,18 @@ TEST_F(DefaultsEditor, ValuesShowByTheirFirstCharacterAndCutToTheirWidth) {
   EXPECT_EQ(colours(13, 48), "15/0");
 }
 
+// A reply of 16 after a value of 16 echoes up to column 80; the values shown
+// again leave nothing of it there.
+TEST_F(DefaultsEditor, TheEchoOfALongReplyIsGoneWhenTheValuesShowAgain) {
+  value(setting::kScreendumpFile) = "ABCDEFGHIJKLMNOP";
+  edit({enters(15), "QRSTUVWXYZ012345\r" + kEscapeReply, "y", "n"});
+  ASSERT_EQ(waits.size(), 4U);
+  EXPECT_EQ(waited_row(2, 5).substr(31), "Screendump file ABCDEFGHIJKLMNOP QRSTUVWXYZ012345");
+  EXPECT_EQ(row(5), "Baud rate       300            Screendump file QRSTUVWXYZ012345");
+  EXPECT_EQ(screen_char_at(dev, 5, 80), ' ');
+  EXPECT_EQ(row(6), "Parity          E              Redial delay    20");
+}
+
 TEST_F(DefaultsEditor, ARefusedParameterStringIsEnteredAgain) {
   int beeps = sound.beeps();
   edit({"1234\r" + kEscapeReply, "y", "n", "2400\r" + kEscapeReply, "y", "n"});
