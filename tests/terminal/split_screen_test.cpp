@@ -95,6 +95,23 @@ TEST_F(SplitScreenTest, WithEchoOnABackspaceWipesTwoCharactersButTakesOne) {
   EXPECT_EQ(cell(25, 3).ch, ' ');
 }
 
+// The echo's backspace can bring the cursor to column 1 before the typing
+// line's own: there is nothing left of it on row 25, and stepping back into
+// row 24 would wrap there and scroll the received text.
+TEST_F(SplitScreenTest, WithEchoOnABackspaceAtColumnOneLeavesTheReceivedTextAlone) {
+  s.line.echo = true;
+  for (const char* typed : {"\b", "a\b"}) {
+    type(typed);
+    EXPECT_EQ(row(2), "===Split Screen Operation On") << typed;
+    EXPECT_EQ(s.prompt.saved_row, 3) << typed;
+    EXPECT_EQ(s.prompt.saved_col, 1) << typed;
+    EXPECT_EQ(cursor_row(dev), 25) << typed;
+    EXPECT_EQ(s.split.line, "") << typed;
+  }
+  receive("more");
+  EXPECT_EQ(row(3), "more");
+}
+
 TEST_F(SplitScreenTest, AKeyStringCountsAsOneColumnAndItsReturnDoesNotSend) {
   s.function_keys.keys[1] = "dir\r";
   s.function_keys.keys[2] = "";
