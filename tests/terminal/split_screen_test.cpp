@@ -112,6 +112,25 @@ TEST_F(SplitScreenTest, WithEchoOnABackspaceAtColumnOneLeavesTheReceivedTextAlon
   EXPECT_EQ(row(3), "more");
 }
 
+// The typing line shows what is typed already; an echo written there as
+// received text is would take a new row on Enter or past column 80 and
+// scroll the received text.
+TEST_F(SplitScreenTest, WithEchoOnTypingNeverScrollsTheReceivedText) {
+  s.line.echo = true;
+  s.function_keys.keys[1] = "dir\r";
+  type("hi\r");
+  type("x");
+  keys.extended(scan::kF1);
+  run();
+  type("\r");
+  EXPECT_EQ(com1.sent(), "hi\rxdir\r\r");
+  EXPECT_EQ(row(2), "===Split Screen Operation On");
+  EXPECT_EQ(s.prompt.saved_row, 3);
+  EXPECT_EQ(s.prompt.saved_col, 1);
+  receive("more");
+  EXPECT_EQ(row(3), "more");
+}
+
 TEST_F(SplitScreenTest, AKeyStringCountsAsOneColumnAndItsReturnDoesNotSend) {
   s.function_keys.keys[1] = "dir\r";
   s.function_keys.keys[2] = "";
