@@ -60,6 +60,10 @@ TEST_F(SplitScreenTest, AWordGoesOutWholeOnEnterAndTheTypingLineIsBlanked) {
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(row(25), "");
   EXPECT_EQ(s.split.line, "");
+  // The cursor waits for the next line at its start, showing.
+  EXPECT_EQ(cursor_row(dev), 25);
+  EXPECT_EQ(cursor_col(dev), 1);
+  EXPECT_TRUE(dev.screen.cursor_visible);
   type("a");  // the next line starts at column 1
   EXPECT_EQ(cell(25, 1).ch, 'a');
 }
