@@ -245,6 +245,16 @@ TEST_F(SplitScreenTest, InIbm3101ModeReceivedTextIsNotWrittenOnTheTypingLine) {
   EXPECT_EQ(com1.sent(), "ab\r");
 }
 
+TEST_F(SplitScreenTest, ReceivedTextFollowsTheWordsOf3101ModeSwitchedOn) {
+  receive("first\r\n");
+  keys.extended(scan::kAltI);
+  run();
+  EXPECT_EQ(row(4), "===I.B.M. 3101 Operation On");
+  receive("XY");
+  EXPECT_EQ(row(4), "===I.B.M. 3101 Operation On");
+  EXPECT_EQ(row(5), "XY");
+}
+
 TEST_F(SplitScreenTest, SwitchingOffDropsTheLineAndClearsTheTypingLine) {
   type("unsent");
   receive("text");
