@@ -72,6 +72,12 @@ Next ibm3101_toggle(SessionState& s) {
     s.ibm3101.on = true;
     beep(s.dev);
     screen_put_line(s.dev, "===I.B.M. 3101 Operation On");
+    // In split-screen mode the pair is where received text goes on, as after
+    // any other command's words; the mode keeps it from then on.
+    if (s.split.on) {
+      s.prompt.saved_row = cursor_row(s.dev);
+      s.prompt.saved_col = cursor_col(s.dev);
+    }
   }
   return go(Step::LoopTop);
 }

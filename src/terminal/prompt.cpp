@@ -9,6 +9,7 @@
 #include "devices/ascii.h"
 #include "devices/control_chars.h"
 #include "devices/devices.h"
+#include "devices/screen_model.h"
 #include "terminal/alt_keys.h"
 
 namespace qv {
@@ -103,7 +104,13 @@ void show_status(SessionState& s) {
   screen_locate(s.dev, s.prompt.saved_row, s.prompt.saved_col);
 }
 
-void erase_char(SessionState& s) { screen_put(s.dev, "\x1d \x1d"); }
+// Row 25 never scrolls: at its first column nothing lies left of the cursor
+// on the row, and stepping back into row 24 would wrap there and scroll rows
+// 1-24 (a backspace on the split-screen typing line, say).
+void erase_char(SessionState& s) {
+  if (cursor_row(s.dev) == kScreenRows && cursor_col(s.dev) == 1) return;
+  screen_put(s.dev, "\x1d \x1d");
+}
 
 void resume_capture(SessionState& s) {
   PlaceScope at(s.dev, place::kResumeCapture);

@@ -54,8 +54,11 @@ void set_colours(SessionState& s) {
 }
 
 // The line goes out with a carriage return; with no line open it has
-// nowhere to go, as typed text has not.
+// nowhere to go, as typed text has not. It is typed where the cursor is, so
+// the cursor shows while it is typed, even where received text is drawn with
+// it hidden (split screen).
 void keyboard_line(SessionState& s) {
+  screen_cursor(s.dev, true);
   std::string line = read_line_input(s.dev);
   PlaceScope at(s.dev, place::kLoopSend);
   if (line_is_open(s.dev)) line_write(s.dev, line + "\r");

@@ -77,6 +77,9 @@ std::optional<std::string> split_key(SessionState& s, std::string_view text) {
     std::string out = std::move(split.line) + "\r";
     split.line.clear();
     blank_typing_line(s);
+    // The blanks leave the cursor hidden at the end of the row; the next
+    // line is typed from its start.
+    to_typing_line(s, 1, true);
     return out;
   }
   if (is_single(text, kEscape)) {

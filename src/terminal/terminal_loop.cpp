@@ -241,7 +241,10 @@ Next key_step(SessionState& s, const std::string& key) {
 Next margin_step(SessionState& s, const std::string& text) {
   margin_alarm(s, text);
   if (s.line.echo) {
-    {
+    // In split-screen mode the typing line shows the text already; written
+    // there as well, a return or a character past its end would take a new
+    // row and scroll the received text.
+    if (!s.split.on) {
       PlaceScope at(s.dev, place::kLoopScreen);
       screen_put(s.dev, text);
     }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "devices/devices.h"
+#include "devices/keyboard_backend.h"
+#include "devices/scan_codes.h"
 #include "support/program_rig.h"
 #include "terminal/screen_code_decoder.h"
 
@@ -247,6 +249,32 @@ TEST_F(ScreenCodesTest, TheKeyboardLineIsSentAndACommaAsksAgain) {
   EXPECT_EQ(row(2), "?Redo from start");
   EXPECT_EQ(row(3), "? \"x,y\" z");
   EXPECT_EQ(row(4), "rest");
+}
+
+// Received text is drawn with the cursor hidden in split-screen mode; the
+// line asked for is typed where the cursor is, so it shows while it is typed.
+TEST_F(ScreenCodesTest, TheKeyboardLineIsTypedWithTheCursorShowingInSplitScreen) {
+  struct WatchedKeys : KeyboardBackend {
+    WatchedKeys(test::ScriptedKeyboard& k, const ScreenModel& sc) : keys(k), screen(sc) {}
+    std::string take_key() override {
+      std::string key = keys.take_key();
+      if (!key.empty()) shown.push_back(screen.cursor_visible);
+      return key;
+    }
+    int hang_up_status() const override { return keys.hang_up_status(); }
+    test::ScriptedKeyboard& keys;
+    const ScreenModel& screen;
+    std::vector<bool> shown;
+  } watched(keys, dev.screen);
+  keys.extended(scan::kCtrlHome);
+  settle(go(Step::LoopTop));
+  dev.keyboard = &watched;
+  watched.shown.clear();
+  keys.at_us(clock.now_us() + 1000).type("yes").enter();
+  receive("name\x1b[|");
+  EXPECT_EQ(com1.sent(), "yes\r");
+  EXPECT_EQ(watched.shown, std::vector<bool>(4, true));
+  dev.keyboard = &keys;
 }
 
 TEST_F(ScreenCodesTest, AnOverlongSequenceIsSwallowedAndDoesNothing) {

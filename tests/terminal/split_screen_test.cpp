@@ -60,6 +60,10 @@ TEST_F(SplitScreenTest, AWordGoesOutWholeOnEnterAndTheTypingLineIsBlanked) {
   EXPECT_EQ(writes, 1);
   EXPECT_EQ(row(25), "");
   EXPECT_EQ(s.split.line, "");
+  // The cursor waits for the next line at its start, showing.
+  EXPECT_EQ(cursor_row(dev), 25);
+  EXPECT_EQ(cursor_col(dev), 1);
+  EXPECT_TRUE(dev.screen.cursor_visible);
   type("a");  // the next line starts at column 1
   EXPECT_EQ(cell(25, 1).ch, 'a');
 }
@@ -93,6 +97,42 @@ TEST_F(SplitScreenTest, WithEchoOnABackspaceWipesTwoCharactersButTakesOne) {
   EXPECT_EQ(cell(25, 1).ch, 'a');
   EXPECT_EQ(cell(25, 2).ch, ' ');
   EXPECT_EQ(cell(25, 3).ch, ' ');
+}
+
+// The echo's backspace can bring the cursor to column 1 before the typing
+// line's own: there is nothing left of it on row 25, and stepping back into
+// row 24 would wrap there and scroll the received text.
+TEST_F(SplitScreenTest, WithEchoOnABackspaceAtColumnOneLeavesTheReceivedTextAlone) {
+  s.line.echo = true;
+  for (const char* typed : {"\b", "a\b"}) {
+    type(typed);
+    EXPECT_EQ(row(2), "===Split Screen Operation On") << typed;
+    EXPECT_EQ(s.prompt.saved_row, 3) << typed;
+    EXPECT_EQ(s.prompt.saved_col, 1) << typed;
+    EXPECT_EQ(cursor_row(dev), 25) << typed;
+    EXPECT_EQ(s.split.line, "") << typed;
+  }
+  receive("more");
+  EXPECT_EQ(row(3), "more");
+}
+
+// The typing line shows what is typed already; an echo written there as
+// received text is would take a new row on Enter or past column 80 and
+// scroll the received text.
+TEST_F(SplitScreenTest, WithEchoOnTypingNeverScrollsTheReceivedText) {
+  s.line.echo = true;
+  s.function_keys.keys[1] = "dir\r";
+  type("hi\r");
+  type("x");
+  keys.extended(scan::kF1);
+  run();
+  type("\r");
+  EXPECT_EQ(com1.sent(), "hi\rxdir\r\r");
+  EXPECT_EQ(row(2), "===Split Screen Operation On");
+  EXPECT_EQ(s.prompt.saved_row, 3);
+  EXPECT_EQ(s.prompt.saved_col, 1);
+  receive("more");
+  EXPECT_EQ(row(3), "more");
 }
 
 TEST_F(SplitScreenTest, AKeyStringCountsAsOneColumnAndItsReturnDoesNotSend) {
@@ -203,6 +243,16 @@ TEST_F(SplitScreenTest, InIbm3101ModeReceivedTextIsNotWrittenOnTheTypingLine) {
   EXPECT_EQ(row(25).substr(0, 3), "abP");
   type("\r");
   EXPECT_EQ(com1.sent(), "ab\r");
+}
+
+TEST_F(SplitScreenTest, ReceivedTextFollowsTheWordsOf3101ModeSwitchedOn) {
+  receive("first\r\n");
+  keys.extended(scan::kAltI);
+  run();
+  EXPECT_EQ(row(4), "===I.B.M. 3101 Operation On");
+  receive("XY");
+  EXPECT_EQ(row(4), "===I.B.M. 3101 Operation On");
+  EXPECT_EQ(row(5), "XY");
 }
 
 TEST_F(SplitScreenTest, SwitchingOffDropsTheLineAndClearsTheTypingLine) {
