@@ -13,6 +13,7 @@
 #include "devices/control_chars.h"
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
+#include "devices/screen_model.h"
 #include "terminal/prompt.h"
 
 namespace qv {
@@ -65,8 +66,17 @@ std::string recalled(const SessionState& s, FileCommand command) {
   return s.transfer.file_spec;
 }
 
-// The text is shown and edited on; Enter ends it, in capitals.
-void edit_reply(SessionState& s, const std::string& text) {
+// The row of the prompt once its reply has been ended: the reply runs on
+// from the prompt's column one cell a character, so a long one has wrapped
+// onto the rows below (scrolling the prompt up when it reached the bottom).
+int prompt_row_above(SessionState& s) {
+  int below = (kReplyColumn - 1 + static_cast<int>(s.prompt.reply.size())) / kScreenCols;
+  return std::max(1, cursor_row(s.dev) - 1 - below);
+}
+
+// The text is shown and edited on; Enter ends it, in capitals. Gives the
+// row of the prompt.
+int edit_reply(SessionState& s, const std::string& text) {
   show_reply_text(s, text);
   s.prompt.reply = text;
   s.prompt.reply_limit = kSpecLimit;
@@ -75,10 +85,12 @@ void edit_reply(SessionState& s, const std::string& text) {
   s.transfer.file_spec = s.prompt.reply;
   screen_put_line(s.dev, "");
   screen_cursor(s.dev, true);
+  return prompt_row_above(s);
 }
 
-// Steps 1-6: the reply, or an empty one for a cancel.
-void read_spec(SessionState& s, FileCommand command) {
+// Steps 1-6: the reply, or an empty one for a cancel. Gives the row of the
+// prompt.
+int read_spec(SessionState& s, FileCommand command) {
   screen_put(s.dev, "   specification:");
   std::string text;
   for (;;) {
@@ -86,13 +98,13 @@ void read_spec(SessionState& s, FileCommand command) {
     if (first == FirstKey::Cancel) {
       s.transfer.file_spec.clear();
       screen_put_line(s.dev, "");
-      return;
+      return cursor_row(s.dev);
     }
     if (first == FirstKey::Text) break;
     beep(s.dev);
   }
   if (text == " ") text = recalled(s, command);
-  edit_reply(s, text);
+  return edit_reply(s, text);
 }
 
 std::string listing_pattern(const SessionState& s, const std::string& spec) {
@@ -169,7 +181,7 @@ enum class Outcome { Opened, Cancelled, AskAgain };
 
 // Steps 7-16 for the reply in file_spec; the default pacing option is
 // offered once, on the prompt's own row.
-Outcome take_spec(SessionState& s, FileCommand command, bool& open_failed) {
+Outcome take_spec(SessionState& s, FileCommand command, int prompt_row, bool& open_failed) {
   bool offered = false;
   for (;;) {
     std::string& spec = s.transfer.file_spec;
@@ -190,9 +202,9 @@ Outcome take_spec(SessionState& s, FileCommand command, bool& open_failed) {
     if (equals == std::string::npos && command == FileCommand::Transmit && !pacing.empty() &&
         !offered) {
       offered = true;
-      screen_locate(s.dev, std::max(1, cursor_row(s.dev) - 1), kReplyColumn);
+      screen_locate(s.dev, prompt_row, kReplyColumn);
       beep(s.dev);
-      edit_reply(s, spec + pacing);
+      prompt_row = edit_reply(s, spec + pacing);
       continue;
     }
     if (equals != std::string::npos) {
@@ -215,8 +227,8 @@ Outcome take_spec(SessionState& s, FileCommand command, bool& open_failed) {
 bool prompt_file_spec(SessionState& s, FileCommand command) {
   bool open_failed = false;
   for (;;) {
-    read_spec(s, command);
-    switch (take_spec(s, command, open_failed)) {
+    int prompt_row = read_spec(s, command);
+    switch (take_spec(s, command, prompt_row, open_failed)) {
       case Outcome::Opened: return true;
       case Outcome::Cancelled: return false;
       case Outcome::AskAgain: break;

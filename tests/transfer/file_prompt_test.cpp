@@ -175,6 +175,25 @@ TEST_F(FilePrompt, TheDefaultPacingOptionIsOfferedOnce) {
   EXPECT_EQ(row(2), "========================");
 }
 
+// A reply too long for the prompt's row has wrapped onto the next one: the
+// offer is written over it from the prompt's own place, not a row too low.
+// (No name is that long; the open then fails, and Enter cancels.)
+TEST_F(FilePrompt, TheOfferOfALongReplyTakesThePromptsRow) {
+  s.line.pacing_option = "=P>";
+  for (int prompt_row : {1, 24}) {
+    SCOPED_TRACE(prompt_row);
+    fresh_screen();
+    screen_locate(dev, prompt_row, 1);
+    keys.type(std::string(70, 'a') + "\r\r\r");
+    EXPECT_FALSE(prompt_file_spec(s, FileCommand::Transmit));
+    int top = 1;  // the row the prompt has scrolled to
+    while (top < 22 && row(top + 2) != "*** Not a valid file name. Try again.") ++top;
+    EXPECT_EQ(rows(top, top + 2), "   specification:B:" + std::string(61, 'A') + "\n" +
+                                      std::string(9, 'A') + "=P>\n" +
+                                      "*** Not a valid file name. Try again.\n");
+  }
+}
+
 TEST_F(FilePrompt, AFailedOpenSaysWhyAndAsksAgain) {
   struct Case {
     const char* reply;
