@@ -38,6 +38,20 @@ std::string seven_bits(std::string text) {
   return text;
 }
 
+// The modem's echo of the dial string. A dialing command of several modem
+// commands (carriage returns typed in it) comes back as its lines with the
+// modem's answers between them, so any of its lines marks the echo.
+bool holds_echo(std::string_view answer, std::string_view command) {
+  if (answer.find(command) != std::string_view::npos) return true;
+  for (size_t start = 0; start < command.size();) {
+    size_t end = std::min(command.find('\r', start), command.size());
+    if (end > start && answer.find(command.substr(start, end - start)) != std::string_view::npos)
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 enum class Outcome { Connected, Failed, Terminated };
 
 void attempt(SessionState& s) {
@@ -60,7 +74,7 @@ Outcome listen(SessionState& s) {
     pause(s, listen_ticks(s));
     answer = seven_bits(answer + line_read(s.dev, line_waiting(s.dev)));
     screen_put(s.dev, answer);
-    if (answer.find(s.dialing.modem_command) != std::string::npos) continue;
+    if (holds_echo(answer, s.dialing.modem_command)) continue;
     if (answer.find(s.work.connect_prompt) != std::string::npos) return Outcome::Connected;
     return Outcome::Failed;
   }
