@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/function_key_table.h"
 #include "core/line_record.h"
@@ -101,6 +102,10 @@ struct TransferState {
   bool text_moved = false;  // a command wrote meanwhile: go on below it
   std::string pace_key;     // the last key a paced wait read
   std::string pace_rest;    // a paced block's lines still to send after a command
+  // Keys typed while the line had not drained, read where the transmission
+  // reads its next key; and the transmit command typed meanwhile.
+  std::vector<std::string> held_keys;
+  bool end_asked = false;
 };
 
 // The interval timer of the XMODEM transfers' waits.

@@ -89,12 +89,38 @@ std::string picture(double value, int whole, int decimals) {
   return std::string(width - digits.size(), ' ') + digits;
 }
 
+bool is_transmit_key(const std::string& key) {
+  if (!is_extended(key)) return false;
+  int scan = scan_code_of(key);
+  return scan == scan::kAltT || scan == scan::kPgUp;
+}
+
 // Also the wait for room before a block: the line takes one block at a
 // time, as the transmit buffer holds one, so a slow line paces the sending
-// instead of queueing the file until the port refuses it.
+// instead of queueing the file until the port refuses it. A line that does
+// not drain (a remote that has stopped reading) holds the transmission as
+// an XOFF does: the transmit command still ends it, and other keys typed
+// meanwhile wait for the transmission's next read of a key.
 void wait_for_drain(SessionState& s) {
-  while ((uart_read(s.dev, s.work.uart_status_register) & kTransmitterEmpty) != kTransmitterEmpty)
+  TransferState& t = s.transfer;
+  while ((uart_read(s.dev, s.work.uart_status_register) & kTransmitterEmpty) != kTransmitterEmpty) {
+    std::string key = poll_key(s.dev);
+    if (is_transmit_key(key)) {
+      t.end_asked = true;
+      return;
+    }
+    if (!key.empty()) t.held_keys.push_back(key);
     pause(s, kDrainPollTicks);
+  }
+}
+
+// The next key for the transmission: one typed during a drain first.
+std::string next_key(SessionState& s) {
+  std::vector<std::string>& held = s.transfer.held_keys;
+  if (held.empty()) return poll_key(s.dev);
+  std::string key = held.front();
+  held.erase(held.begin());
+  return key;
 }
 
 // A figure shorter than the one before it (".99" after "%1.00") leaves
@@ -154,8 +180,10 @@ Next last_block(SessionState& s) {
     out.clear();
     pace_wait(s, true);
     t.command_pending = false;
+    if (t.end_asked) return terminate_transmission(s);
   }
   if (!out.empty()) wait_for_drain(s);
+  if (t.end_asked) return terminate_transmission(s);
   send(s, out);
   if (!binary) show_text(s, out);
   read_waiting(s);
@@ -211,6 +239,8 @@ Next ascii_transmit(SessionState& s) {
   t.xoff_hold = false;
   t.command_pending = false;
   t.text_moved = false;
+  t.held_keys.clear();
+  t.end_asked = false;
   save_text_place(s);
   return continue_transmission(s);
 }
@@ -233,18 +263,20 @@ Next continue_transmission(SessionState& s) {
   back_to_text(s);
   if (t.transmit_mode == TransmitMode::Paced) {
     paced_send(s, block);
+    if (t.end_asked) return terminate_transmission(s);
     if (t.command_pending) {
       t.command_pending = false;
       return hand_to_command(s, t.pace_key);
     }
   } else {
     wait_for_drain(s);
+    if (t.end_asked) return terminate_transmission(s);
     send(s, block);
     if (t.transmit_mode == TransmitMode::Plain) show_text(s, block);
   }
   save_text_place(s);
   std::string key = flow_check(s);
-  if (key.empty()) key = poll_key(s.dev);
+  if (key.empty()) key = next_key(s);
   if (is_extended(key)) return hand_to_command(s, key);
   return go(Step::LoopTop);
 }
@@ -283,6 +315,7 @@ void paced_send(SessionState& s, const std::string& block) {
     line.clear();
     t.pace_key.clear();
     pace_wait(s);
+    if (t.end_asked) return;
     if (t.command_pending) {
       t.pace_rest = block.substr(i + 1);
       return;
@@ -300,6 +333,7 @@ void pace_wait(SessionState& s, bool from_drain) {
       return;
     }
     wait_for_drain(s);
+    if (t.end_asked) return;
     if (t.pace_value > 0) {
       pause(s, t.pace_value * kTicksPerPacedSecond);
       return;
@@ -309,7 +343,7 @@ void pace_wait(SessionState& s, bool from_drain) {
     // Nothing read is searched as one NUL, so an empty prompt text is found.
     std::string searched = got.empty() ? std::string(1, '\0') : got;
     if (got.size() > kLongestPrompt) searched.clear();
-    t.pace_key = poll_key(s.dev);
+    t.pace_key = next_key(s);
     bool found = !searched.empty() && searched.find(t.pace_text) != std::string::npos;
     if (found || t.pace_key == " ") return;
     if (got.empty() && t.pace_key.empty()) devices_idle(s.dev);
@@ -331,7 +365,7 @@ std::string flow_check(SessionState& s) {
       return "";
     }
     if (!t.xoff_hold) return "";
-    std::string key = poll_key(s.dev);
+    std::string key = next_key(s);
     if (key.empty() && got.empty()) devices_idle(s.dev);
     if (!is_extended(key)) continue;
     int scan = scan_code_of(key);
@@ -340,7 +374,7 @@ std::string flow_check(SessionState& s) {
       return "";
     }
     // The transmit command still ends a held transmission.
-    if (scan == scan::kAltT || scan == scan::kPgUp) {
+    if (is_transmit_key(key)) {
       t.xoff_hold = false;
       return key;
     }
@@ -350,6 +384,8 @@ std::string flow_check(SessionState& s) {
 Next end_of_transmission(SessionState& s) {
   TransferState& t = s.transfer;
   t.transmit_active = false;
+  t.end_asked = false;
+  t.held_keys.clear();
   t.transmit_mode = TransmitMode::Plain;
   beep(s.dev);
   screen_put_line(s.dev, "");
@@ -364,6 +400,8 @@ Next end_of_transmission(SessionState& s) {
 Next terminate_transmission(SessionState& s) {
   TransferState& t = s.transfer;
   t.transmit_active = false;
+  t.end_asked = false;
+  t.held_keys.clear();
   t.transmit_mode = TransmitMode::Plain;
   set_line_format(s);
   beep(s.dev);

@@ -271,6 +271,41 @@ TEST_F(Transmit, ASlowLineTakesABlockOnlyWhenTheLastHasGone) {
   EXPECT_EQ(com1.sent(), file);
 }
 
+// A remote that has stopped reading: the line never drains, and the
+// transmit command ends the transmission there, in plain and in paced mode
+// and in the last block, and a key typed before it does not hide it.
+TEST_F(Transmit, TheTransmitCommandEndsItWhileTheLineDoesNotDrain) {
+  struct Case {
+    std::string reply;
+    size_t size;
+    std::string sent;  // before the terminated message
+  };
+  std::string file = text_of(300);
+  const Case cases[] = {
+      {"f.txt\r", 300, ""},  // the start message has not gone yet
+      {"f.txt=p\r", 300, "abcdefghij \r"},
+      {"f.txt=p\r", 100, "abcdefghij\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply + std::to_string(c.size));
+    s.line.messages = true;
+    com1.set_send_time_us(10'000'000);  // 10 s a byte
+    disk.put("F.TXT", file.substr(0, c.size));
+    com1.clear_sent();
+    double start = clock.ticks();
+    keys.extended(scan::kAltT).type(c.reply).at_tick(start + 5).type("x").at_tick(start + 10);
+    keys.extended(scan::kAltT);
+    settle(go(Step::LoopTop));
+    EXPECT_FALSE(s.transfer.transmit_active);
+    EXPECT_LT(clock.ticks() - start, 20);
+    EXPECT_EQ(com1.sent(), std::string(kStart) + c.sent + std::string(kTerminated));
+    EXPECT_NE(screen().find("===TRANSMISSION OF FILE B:F.TXT TERMINATED==="), std::string::npos);
+    com1.set_send_time_us(0);
+    clock.advance_us(100'000'000'000);
+    fresh_screen();
+  }
+}
+
 TEST_F(Transmit, ALineThatIsNotOpenTakesNothingAndTheFileRunsToItsEnd) {
   s.line.messages = true;
   line_close(dev);
