@@ -20,6 +20,8 @@ enum class OpenHow {
   Read,     // an existing file, for reading (53 when missing)
   Update,   // read and write, created empty when missing; read-only when the
             // drive allows no writing, so that a write fails (70), not the open
+  Append,   // read and write, created empty when missing; a file that may not
+            // be written fails the open (70), since it is opened to be written
   Replace,  // emptied, or created, for writing
 };
 

@@ -109,7 +109,7 @@ OpenHow how_of(FileMode mode) {
   switch (mode) {
     case FileMode::Input: return OpenHow::Read;
     case FileMode::Output: return OpenHow::Replace;
-    case FileMode::Append:
+    case FileMode::Append: return OpenHow::Append;
     case FileMode::Random: break;
   }
   return OpenHow::Update;

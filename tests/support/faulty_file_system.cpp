@@ -25,6 +25,12 @@ void FaultyFileSystem::add_missing_drive(char letter) {
 
 int FaultyFileSystem::open(std::string_view name, OpenHow how) {
   if (int number = std::exchange(open_failure_, 0)) throw DeviceFailure{number};
+  if (read_only_ && how != OpenHow::Read) {
+    FileId id;
+    if (how != OpenHow::Update || !host_->find(name, id))
+      throw DeviceFailure{fail::kWriteProtected};
+    return host_->open(name, OpenHow::Read);
+  }
   return host_->open(name, how);
 }
 

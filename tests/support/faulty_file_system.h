@@ -42,6 +42,9 @@ class FaultyFileSystem : public FileSystem {
     remove_failure_ = 0;
     set_write_failure(0, 0, false);
   }
+  // Every drive allows no writing, as a write-protected disk: what would
+  // write fails with 70, and an update opens for reading only.
+  void set_read_only(bool on) { read_only_ = on; }
   // Every drive reports this much free space (instead of the host's).
   void set_free_bytes(int64_t bytes) { free_bytes_ = bytes; }
   // How often write() was called.
@@ -87,6 +90,7 @@ class FaultyFileSystem : public FileSystem {
   bool lasting_ = false;
   int64_t free_bytes_ = -1;
   int write_calls_ = 0;
+  bool read_only_ = false;
 };
 
 }  // namespace qv::test

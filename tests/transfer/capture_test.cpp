@@ -33,6 +33,27 @@ TEST_F(Capture, ReceivedTextGoesToTheFileAsItComes) {
   EXPECT_FALSE(file_is_open(dev, kCaptureChannel));
 }
 
+// A file on a drive that allows no writing is refused at the prompt, as a
+// new one is, instead of a capture that fails at its first received text;
+// a file to send from it still opens.
+TEST_F(Capture, AFileThatCannotBeWrittenIsRefusedAtThePrompt) {
+  disk.put("OLD.TXT", "old\r\n\x1a");
+  disk.set_read_only(true);
+  for (const char* reply : {"old.txt\r", "new.txt\r"}) {
+    SCOPED_TRACE(reply);
+    fresh_screen();
+    start_capture(std::string(reply) + "\r");
+    EXPECT_NE(screen().find("*** Disk is write protected. Try again.\n   specification:\n"),
+              std::string::npos)
+        << screen();
+    EXPECT_FALSE(s.transfer.capture_active);
+    EXPECT_FALSE(file_is_open(dev, kCaptureChannel));
+  }
+  EXPECT_EQ(disk.get("OLD.TXT"), "old\r\n\x1a");
+  press(scan::kAltT, "old.txt=b\r");
+  EXPECT_NE(screen().find("===END OF FILE  B:OLD.TXT==="), std::string::npos);
+}
+
 TEST_F(Capture, TheEndOfAReceiptOnTheScreenAndRow25) {
   start_capture();
   fresh_screen();

@@ -141,7 +141,7 @@ int HostFileSystem::open(std::string_view name, OpenHow how) {
   int flags = O_CLOEXEC | O_NONBLOCK;
   bool writable = how != OpenHow::Read;
   if (how == OpenHow::Read) flags |= O_RDONLY;
-  if (how == OpenHow::Update) flags |= O_RDWR | O_CREAT;
+  if (how == OpenHow::Update || how == OpenHow::Append) flags |= O_RDWR | O_CREAT;
   if (how == OpenHow::Replace) flags |= O_RDWR | O_CREAT | O_TRUNC;
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0 && how == OpenHow::Update && r.exists && (errno == EACCES || errno == EROFS)) {

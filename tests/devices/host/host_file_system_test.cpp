@@ -122,6 +122,7 @@ TEST_F(HostFilesTest, AFileThatMayNotBeWrittenOpensForRecordsButRefusesWrites) {
   EXPECT_EQ(record_get(dev, 3, 1), std::string(128, 'L'));
   EXPECT_EQ(failure_of([&] { record_put(dev, 3, 1, "x"); }), 70);
   file_close(dev, 3);
+  EXPECT_EQ(failure_of([&] { file_open(dev, 2, "LOCKED.DAT", FileMode::Append); }), 70);
   EXPECT_EQ(failure_of([&] { file_open(dev, 2, "LOCKED.DAT", FileMode::Output); }), 70);
 }
 
