@@ -170,7 +170,7 @@ Next startup_step3(SessionState& s) {
 
 Next startup_step4(SessionState& s) {
   beep(s.dev);
-  screen_put(s.dev, "*** Re-initializing Default File ***\r");
+  put_message_line(s, "*** Re-initializing Default File ***");
   {
     // In place of the delete, the damaged file is moved aside: what the user
     // wrote in it can still be read.
@@ -225,6 +225,12 @@ Next startup_step9(SessionState& s) {
 Next startup_hand_over(SessionState& s) {
   PlaceScope at(s.dev, place::kStartupScreen);
   return hand_over(s);
+}
+
+void put_message_line(SessionState& s, std::string_view text) {
+  int col = cursor_col(s.dev);
+  if (col > 1 && static_cast<size_t>(kScreenCols - col + 1) < text.size()) screen_put(s.dev, "\r");
+  screen_put_line(s.dev, text);
 }
 
 Next exit_program(SessionState& s) {
