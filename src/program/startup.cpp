@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/channels.h"
 #include "core/places.h"
@@ -242,6 +243,13 @@ Next exit_program(SessionState& s) {
   screen_colour(dev, 7, 0);
   screen_clear(dev);
   // Leaving: a device that fails to close has nothing left to be told.
+  try {
+    // The unfinished last line goes to the printer before it closes: the
+    // printed copy ends where the text on the screen did.
+    if (printer_holds_channel(s) && !s.term.print_buffer.empty())
+      file_write(dev, kPrintChannel, std::exchange(s.term.print_buffer, {}));
+  } catch (const DeviceError&) {
+  }
   try {
     file_close_all(dev);
   } catch (const DeviceError&) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/channels.h"
 #include "core/places.h"
 #include "keys/key_file.h"
 #include "support/program_rig.h"
@@ -262,6 +263,20 @@ TEST_F(StartupTest, TheExitSaysGoodbyeAndPausesBeforeClearing) {
   EXPECT_EQ(row4.substr(0, 18), "(returning to DOS)");
   EXPECT_EQ(screen(), std::string(25, '\n'));
   EXPECT_FALSE(line_is_open(dev));
+}
+
+// Text received after the last line end (a remote's prompt) is printed too
+// when the program ends with printout on.
+TEST_F(StartupTest, TheExitPrintsTheUnfinishedLastLine) {
+  keys.type(" ");
+  start();
+  s.term.printout_on = true;
+  file_open(dev, kPrintChannel, "LPT1:", FileMode::Output);
+  com1.deliver("READY\r\nlogin: ");
+  settle(go(Step::LoopTop));
+  ASSERT_EQ(printer.output(), "READY\r\n");
+  exit_program(s);
+  EXPECT_EQ(printer.output(), "READY\r\nlogin: ");
 }
 
 TEST_F(StartupTest, AKeyFileWithoutTheMarkerIsEmptiedAndGoodKeysLoad) {
