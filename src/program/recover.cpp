@@ -140,13 +140,13 @@ Next overflow(SessionState& s, const DeviceError&) {
 
 Next files_not_found(SessionState& s, const DeviceError&) {
   beep(s.dev);
-  screen_put_line(s.dev, "*** File(s) not found. Try again.");
+  put_message_line(s, "*** File(s) not found. Try again.");
   return go(Step::AfterFileList);
 }
 
 Next receiver_disk_full(SessionState& s, const DeviceError&) {
   beep(s.dev);
-  screen_put_line(s.dev, "*** DISK IS FULL");
+  put_message_line(s, "*** DISK IS FULL");
   return go(Step::ReceiverCancel);
 }
 
@@ -178,19 +178,19 @@ Next spec_not_opened(SessionState& s, const DeviceError& e) {
   s.prompt.status_text.clear();
   file_error_text(s, e.number);
   beep(s.dev);
-  screen_put_line(s.dev, "*** " + s.prompt.status_text + " Try again.");
+  put_message_line(s, "*** " + s.prompt.status_text + " Try again.");
   return go(Step::SpecPrompt);
 }
 
 Next spec_too_many_files(SessionState& s, const DeviceError& e) {
-  screen_put_line(s.dev, "*** Either too many files, or");
+  put_message_line(s, "*** Either too many files, or");
   return spec_not_opened(s, e);
 }
 
 Next drive_trouble(SessionState& s, const DeviceError& e) {
   beep(s.dev);
-  screen_put_line(s.dev, "*** Can't read/write file in the default drive.");
-  screen_put_line(s.dev, "Correct and hit any key to resume..");
+  put_message_line(s, "*** Can't read/write file in the default drive.");
+  put_message_line(s, "Correct and hit any key to resume..");
   wait_for_key(s.dev);
   if (is_startup_defaults_place(e.place)) return go(Step::StartupStep3);
   screen_clear(s.dev);

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/channels.h"
 #include "core/places.h"
@@ -170,7 +171,7 @@ Next startup_step3(SessionState& s) {
 
 Next startup_step4(SessionState& s) {
   beep(s.dev);
-  screen_put(s.dev, "*** Re-initializing Default File ***\r");
+  put_message_line(s, "*** Re-initializing Default File ***");
   {
     // In place of the delete, the damaged file is moved aside: what the user
     // wrote in it can still be read.
@@ -227,6 +228,12 @@ Next startup_hand_over(SessionState& s) {
   return hand_over(s);
 }
 
+void put_message_line(SessionState& s, std::string_view text) {
+  int col = cursor_col(s.dev);
+  if (col > 1 && static_cast<size_t>(kScreenCols - col + 1) < text.size()) screen_put(s.dev, "\r");
+  screen_put_line(s.dev, text);
+}
+
 Next exit_program(SessionState& s) {
   Devices& dev = s.dev;
   PlaceScope at(dev, place::kExit);
@@ -236,6 +243,13 @@ Next exit_program(SessionState& s) {
   screen_colour(dev, 7, 0);
   screen_clear(dev);
   // Leaving: a device that fails to close has nothing left to be told.
+  try {
+    // The unfinished last line goes to the printer before it closes: the
+    // printed copy ends where the text on the screen did.
+    if (printer_holds_channel(s) && !s.term.print_buffer.empty())
+      file_write(dev, kPrintChannel, std::exchange(s.term.print_buffer, {}));
+  } catch (const DeviceError&) {
+  }
   try {
     file_close_all(dev);
   } catch (const DeviceError&) {

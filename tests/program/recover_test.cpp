@@ -223,6 +223,20 @@ TEST_F(RecoverTest, AnUnreadyDiskAfterStartUpRestartsFromTheFunctionKeys) {
   EXPECT_TRUE(line_is_open(dev));
 }
 
+// A message that would not fit in the rest of the row begins on the next:
+// after a typed answer that ends far right, say.
+TEST_F(RecoverTest, ARuleMessageIsNotSplitAtTheRightEdge) {
+  screen_put(dev, std::string(49, 'y'));
+  std::string seen;
+  clock.on_wait = [&] {
+    if (seen.empty()) seen = row(2) + "|" + row(3) + "|" + row(4);
+  };
+  drive_trouble_reopening_the_capture();
+  EXPECT_EQ(seen, std::string(49, 'y') +
+                      "|*** Can't read/write file in the default drive.|Correct and hit any key "
+                      "to resume..");
+}
+
 // Drive trouble runs start-up again from the function keys; a port gone by
 // then is no fault of the stored parameters.
 TEST_F(RecoverTest, APortGoneWhenStartUpRunsAgainKeepsTheDefaultsAndTheSession) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/channels.h"
 #include "core/places.h"
 #include "keys/key_file.h"
 #include "support/program_rig.h"
@@ -228,14 +229,21 @@ TEST_F(StartupTest, ADamagedDefaultsFileIsAnnouncedAndRebuilt) {
 TEST_F(StartupTest, WithoutASerialPortTheDefaultsAreRebuiltOnceThenTheProgramEnds) {
   dev.find_port = [](std::string_view) -> LineBackend* { return nullptr; };
   std::string seen;  // every screen the program waited on
-  clock.on_wait = [&] { seen += screen(); };
-  keys.at_tick(5).type(" ").at_tick(10).type(" ");
+  std::string box_end, message;
+  clock.on_wait = [&] {
+    seen += screen();
+    if (row(25) == "Hit any key to continue ..." && clock.ticks() > 1 && message.empty())
+      box_end = row(17), message = row(18);
+  };
+  keys.at_tick(5).type(" ").at_tick(40).type(" ");
   Next next = start();
   EXPECT_EQ(next.step, Step::Exit);
   EXPECT_EQ(next.status, 1);    // the program could not run: its caller is told
   EXPECT_EQ(sound.beeps(), 2);  // the re-initialisation, then the missing port
-  // written where the reminder box ended, so it wraps after its first two stars
-  EXPECT_NE(seen.find("* Re-initializing Default File ***"), std::string::npos);
+  // The cursor was left where the reminder box ended: the message begins on
+  // the next row, whole, and nothing is drawn beside the box.
+  EXPECT_TRUE(box_end.ends_with("═╛")) << box_end;
+  EXPECT_EQ(message, "*** Re-initializing Default File ***");
   EXPECT_NE(seen.find("*** This program requires that you have a serial port."), std::string::npos);
   EXPECT_NE(seen.find("(returning to DOS)"), std::string::npos);
   EXPECT_EQ(keys.pending(), 0u);  // the key wait ran twice
@@ -255,6 +263,20 @@ TEST_F(StartupTest, TheExitSaysGoodbyeAndPausesBeforeClearing) {
   EXPECT_EQ(row4.substr(0, 18), "(returning to DOS)");
   EXPECT_EQ(screen(), std::string(25, '\n'));
   EXPECT_FALSE(line_is_open(dev));
+}
+
+// Text received after the last line end (a remote's prompt) is printed too
+// when the program ends with printout on.
+TEST_F(StartupTest, TheExitPrintsTheUnfinishedLastLine) {
+  keys.type(" ");
+  start();
+  s.term.printout_on = true;
+  file_open(dev, kPrintChannel, "LPT1:", FileMode::Output);
+  com1.deliver("READY\r\nlogin: ");
+  settle(go(Step::LoopTop));
+  ASSERT_EQ(printer.output(), "READY\r\n");
+  exit_program(s);
+  EXPECT_EQ(printer.output(), "READY\r\nlogin: ");
 }
 
 TEST_F(StartupTest, AKeyFileWithoutTheMarkerIsEmptiedAndGoodKeysLoad) {

@@ -234,8 +234,9 @@ void HostFileSystem::rename(std::string_view from, std::string_view to) {
 
 namespace {
 
-// Where a save really goes: through a link, to the file it names, so the
-// link stays a link.
+// Where a save really goes: through a link to a file, to that file, so the
+// link stays a link. A link to anything else (a device such as /dev/null, a
+// pipe) is itself replaced: the rename never lands on what it names.
 std::string save_target(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
@@ -243,7 +244,7 @@ std::string save_target(const std::string& path) {
   if (!real) return path;
   std::string target = real;
   std::free(real);
-  return target;
+  return is_regular(target) ? target : path;
 }
 
 void write_all(int fd, std::string_view bytes, const std::string& path) {

@@ -146,6 +146,23 @@ TEST_F(HostFilesTest, ASaveWritesTheWholeFileInPlaceOfTheOld) {
             (std::vector<std::string>{"LINKED.DEF", "Mixed.Def", "NEW.DAT", "target.txt"}));
 }
 
+// A defaults file linked to a device or a pipe (quorvin.def -> /dev/null) is
+// rebuilt as a file of its own: the save leaves what the link names alone.
+TEST_F(HostFilesTest, ASaveThroughALinkToAPipeReplacesTheLinkNotThePipe) {
+  const std::string pipe = disk.dir() + "/sub/PIPE";
+  std::filesystem::create_directory(disk.dir() + "/sub");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::filesystem::create_symlink(pipe, disk.dir() + "/QUORVIN.DEF");
+  file_save(dev, "QUORVIN.DEF", "saved");
+  struct stat st {};
+  ASSERT_EQ(lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_FALSE(std::filesystem::is_symlink(disk.dir() + "/QUORVIN.DEF"));
+  EXPECT_EQ(disk.get("QUORVIN.DEF"), "saved");
+  auto in_sub = std::filesystem::directory_iterator(disk.dir() + "/sub");
+  EXPECT_EQ(std::distance(begin(in_sub), end(in_sub)), 1);  // no temporary file left there
+}
+
 TEST_F(HostFilesTest, ASaveThatFailsLeavesTheOldFileAndNoLeftovers) {
   disk.put("KEEP.DEF", "the user's");
   disk.fail_after_bytes(3, 61);
