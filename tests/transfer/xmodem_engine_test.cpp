@@ -134,6 +134,8 @@ TEST(XmodemReceiver, RejectsBadFramesWithTheirMessages) {
       {"long", good + "x", "**Long  Block in # 1 |", 1, ReceiverNeeds::CheckCancelThenRead},
       {"eot with more", kEotS + "ab", "**Short Block in # 1 |", 1,
        ReceiverNeeds::CheckCancelThenRead},
+      {"one can with more", kCanS + "ab", "**Short Block in # 1 |", 1,
+       ReceiverNeeds::CheckCancelThenRead},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,12 +161,23 @@ TEST(XmodemReceiver, EndsOnALoneEotOrCan) {
   EXPECT_EQ(eot.t.screen,
             "***Holding for Start...|Received Block # 1 - verified|***End of File - verified|");
 
-  ReceiverRig can;
-  can.feed(kCanS);
-  can.read("");
-  EXPECT_EQ(can.r.end, End::CancelledBySender);
-  EXPECT_EQ(can.t.sent, kNakS);
-  EXPECT_EQ(can.t.screen, "***Holding for Start...|***Cancelled by Transmitter|");
+  // A lone CAN, or several in a row as a sender that gives up sends them
+  // (lrzsz: ten, then ten backspaces), at the start or after a block.
+  for (const std::string& cancel :
+       {kCanS, std::string(2, kCan), std::string(10, kCan) + std::string(10, '\b')}) {
+    for (bool after_block : {false, true}) {
+      SCOPED_TRACE(testing::Message() << cancel.size() << " bytes, after a block " << after_block);
+      ReceiverRig can;
+      if (after_block) can.feed(build_frame(1, data_of(1)));
+      can.feed(cancel);
+      can.read("");
+      EXPECT_EQ(can.r.end, End::CancelledBySender);
+      EXPECT_EQ(can.t.sent, after_block ? kNakS + kAckS : kNakS);
+      EXPECT_EQ(can.t.screen, std::string("***Holding for Start...|") +
+                                  (after_block ? "Received Block # 1 - verified|" : "") +
+                                  "***Cancelled by Transmitter|");
+    }
+  }
 }
 
 TEST(XmodemReceiver, AnEmptyFrameIsATimeoutAndBackToTheStartWait) {
@@ -400,8 +413,9 @@ TEST(XmodemSender, AReplyCountsOnlyAsOneControlByteAlone) {
   s.start(kNak);
   s.x.new_wait = false;
   size_t sent = s.t.sent.size();
-  for (std::string_view r : {std::string_view("\x06x"), std::string_view("x\x06"),
-                             std::string_view("\x15\x15"), std::string_view("C")}) {
+  for (std::string_view r :
+       {std::string_view("\x06x"), std::string_view("x\x06"), std::string_view("\x15\x15"),
+        std::string_view("C"), std::string_view("\x18x"), std::string_view("x\x18\x18")}) {
     s.reply(r);
   }
   EXPECT_EQ(s.t.sent.size(), sent);
@@ -450,12 +464,17 @@ TEST(XmodemSender, CanFromTheReceiverEndsWithoutCan) {
   EXPECT_EQ(atstart.t.screen, "***Holding for Start...||***Cancelled by Receiver|");
   EXPECT_TRUE(atstart.t.sent.empty());
 
-  SenderRig later(std::string(500, 'y'));
-  later.start(kNak);
-  later.reply(kCanS);
-  EXPECT_EQ(later.x.end, End::CancelledByReceiver);
-  EXPECT_EQ(later.t.sent, build_frame(1, std::string(128, 'y')));
-  EXPECT_EQ(later.t.closes, 1);
+  // Also several CANs in one read, as a receiver that gives up sends them.
+  for (const std::string& cancel :
+       {kCanS, std::string(2, kCan), std::string(10, kCan) + std::string(10, '\b')}) {
+    SCOPED_TRACE(cancel.size());
+    SenderRig later(std::string(500, 'y'));
+    later.start(kNak);
+    later.reply(cancel);
+    EXPECT_EQ(later.x.end, End::CancelledByReceiver);
+    EXPECT_EQ(later.t.sent, build_frame(1, std::string(128, 'y')));
+    EXPECT_EQ(later.t.closes, 1);
+  }
 }
 
 // ---- The two machines talking ----------------------------------------------
