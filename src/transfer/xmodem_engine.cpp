@@ -175,7 +175,7 @@ void receiver_read(Receiver& r, std::string_view bytes) {
 void receiver_cancel(Receiver& r) {
   if (r.needs == ReceiverNeeds::Nothing) return;
   show_line(r.actions, "***Cancelled by Receiver");
-  send(r.actions, kCan);
+  r.actions.push_back({Action::Send, std::string(kCancel)});
   r.actions.push_back({Action::Drain, {}});
   finish(r, End::CancelledByReceiver);
 }
@@ -299,7 +299,7 @@ void sender_cancel(Sender& x) {
   show_line(x.actions, "");
   show_line(x.actions, "***Cancelled by Transmitter");
   x.actions.push_back({Action::CloseFile, {}});
-  x.actions.push_back({Action::Send, std::string(1, kCan)});
+  x.actions.push_back({Action::Send, std::string(kCancel)});
   x.end = End::CancelledBySender;
   x.needs = SenderNeeds::Nothing;
 }

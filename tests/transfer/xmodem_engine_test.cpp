@@ -15,6 +15,7 @@ namespace {
 using test::frames_of;
 
 const std::string kNakS(1, kNak), kAckS(1, kAck), kCanS(1, kCan), kEotS(1, kEot);
+const std::string kCancelS(kCancel);  // what our side sends to cancel
 
 // What the machines asked for, laid out flat: the screen text (line ends as
 // "|"), the bytes sent, the records written.
@@ -223,7 +224,7 @@ TEST(XmodemReceiver, TwelveRejectsInARowCancel) {
   EXPECT_EQ(x.r.error_count, 11);
   x.feed(bad);
   EXPECT_EQ(x.r.end, End::CancelledByReceiver);
-  EXPECT_EQ(x.t.sent, kNakS + std::string(12, kNak) + kCanS);
+  EXPECT_EQ(x.t.sent, kNakS + std::string(12, kNak) + kCancelS);
   EXPECT_TRUE(x.t.screen.ends_with("**Block # Error in # 1 |***Cancelled by Receiver|"));
 }
 
@@ -297,12 +298,12 @@ TEST(XmodemReceiver, CancelAndResumeAfterTheEndChangeNothing) {
   ReceiverRig x;
   receiver_cancel(x.r);
   x.flush();
-  EXPECT_EQ(x.t.sent, kNakS + kCanS);
+  EXPECT_EQ(x.t.sent, kNakS + kCancelS);
   receiver_cancel(x.r);
   receiver_resume_wait(x.r);
   receiver_read(x.r, build_frame(1, data_of(1)));
   x.flush();
-  EXPECT_EQ(x.t.sent, kNakS + kCanS);
+  EXPECT_EQ(x.t.sent, kNakS + kCancelS);
   EXPECT_EQ(x.r.needs, ReceiverNeeds::Nothing);
 }
 
@@ -432,7 +433,7 @@ TEST(XmodemSender, SevenNaksOrThirteenSilencesCancel) {
   EXPECT_EQ(naks.x.end, End::None);
   naks.reply(kNakS);
   EXPECT_EQ(naks.x.end, End::CancelledBySender);
-  EXPECT_TRUE(naks.t.sent.ends_with(kCanS));
+  EXPECT_TRUE(naks.t.sent.ends_with(kCancelS));
   EXPECT_TRUE(naks.t.screen.ends_with("|***Cancelled by Transmitter|"));
 
   SenderRig quiet("x");
