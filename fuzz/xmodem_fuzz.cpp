@@ -85,9 +85,10 @@ void hostile_receiver(const uint8_t* data, size_t size) {
     for (const Action& a : x.actions) {
       if (a.kind != Action::Send) continue;
       if (a.text.size() == 1) {
-        check(a.text[0] == kEot || a.text[0] == kCan);
+        check(a.text[0] == kEot);
         continue;
       }
+      if (a.text == kCancel) continue;
       check(a.text.size() == kFrameSize);
       auto n = static_cast<uint8_t>(a.text[1]);
       bool one_of_ours = false;

@@ -132,10 +132,15 @@ void show_progress(SessionState& s) {
   screen_put(s.dev, figure);
 }
 
+// A count of six digits or more starts further left, so that it ends by
+// column 79 as the shorter ones do: column 80 is drawn by nothing that comes
+// after, and would keep its last digit.
 void show_block_count(SessionState& s) {
   int row = cursor_row(s.dev), col = cursor_col(s.dev);
-  screen_locate(s.dev, 25, kFigureColumn);
-  screen_put(s.dev, number_text(std::ceil(static_cast<double>(s.transfer.file_size) / kBlock)));
+  std::string count = number_text(std::ceil(static_cast<double>(s.transfer.file_size) / kBlock));
+  int width = static_cast<int>(count.size());
+  screen_locate(s.dev, 25, std::max(1, std::min(kFigureColumn, 80 - width)));
+  screen_put(s.dev, count);
   screen_locate(s.dev, row, col);
 }
 

@@ -18,6 +18,15 @@ void send(std::vector<Action>& a, char byte) { a.push_back({Action::Send, std::s
 
 uint8_t byte_at(std::string_view bytes, size_t i) { return static_cast<uint8_t>(bytes[i]); }
 
+// The other side's cancel: CAN alone, or what begins with two CANs. A program
+// that gives up sends CAN several times over (lrzsz sends ten and then as
+// many backspaces to wipe them off a terminal's screen), and two in a row at
+// the start of what came are no line noise.
+bool is_cancel(std::string_view bytes) {
+  if (bytes.size() == 1) return bytes[0] == kCan;
+  return bytes.size() >= 2 && bytes[0] == kCan && bytes[1] == kCan;
+}
+
 }  // namespace
 
 uint8_t checksum(std::string_view data) {
@@ -123,7 +132,7 @@ void evaluate(Receiver& r) {
     send(r.actions, kAck);
     return finish(r, End::EndOfFile);
   }
-  if (f.size() == 1 && f[0] == kCan) {
+  if (is_cancel(f)) {
     show_line(r.actions, "***Cancelled by Transmitter");
     return finish(r, End::CancelledBySender);
   }
@@ -166,7 +175,7 @@ void receiver_read(Receiver& r, std::string_view bytes) {
 void receiver_cancel(Receiver& r) {
   if (r.needs == ReceiverNeeds::Nothing) return;
   show_line(r.actions, "***Cancelled by Receiver");
-  send(r.actions, kCan);
+  r.actions.push_back({Action::Send, std::string(kCancel)});
   r.actions.push_back({Action::Drain, {}});
   finish(r, End::CancelledByReceiver);
 }
@@ -268,13 +277,14 @@ void sender_start_char(Sender& x, char c) {
 }
 
 void sender_reply(Sender& x, std::string_view bytes) {
-  if (x.needs != SenderNeeds::Reply || bytes.size() != 1) return;
+  if (x.needs != SenderNeeds::Reply) return;
+  if (is_cancel(bytes)) return cancelled_by_receiver(x);
+  if (bytes.size() != 1) return;
   switch (bytes[0]) {
     case kAck: return acknowledged(x);
     case kNak:
       if (++x.error_count > kSendErrorLimit) return sender_cancel(x);
       return x.eot_sent ? send_eot(x) : resend(x);
-    case kCan: return cancelled_by_receiver(x);
     default: return;
   }
 }
@@ -289,7 +299,7 @@ void sender_cancel(Sender& x) {
   show_line(x.actions, "");
   show_line(x.actions, "***Cancelled by Transmitter");
   x.actions.push_back({Action::CloseFile, {}});
-  x.actions.push_back({Action::Send, std::string(1, kCan)});
+  x.actions.push_back({Action::Send, std::string(kCancel)});
   x.end = End::CancelledBySender;
   x.needs = SenderNeeds::Nothing;
 }

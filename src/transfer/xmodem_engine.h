@@ -19,6 +19,10 @@ inline constexpr char kAck = 6;
 inline constexpr char kNak = 21;
 inline constexpr char kCan = 24;
 
+// Our cancel: CAN twice. The programs at the other end take a lone CAN for
+// line noise and cancel on two in a row (lrzsz does).
+inline constexpr std::string_view kCancel = "\x18\x18";
+
 inline constexpr size_t kBlockSize = 128;
 inline constexpr size_t kFrameSize = 132;
 // More than one frame's worth of rejects in a row ends a receipt.

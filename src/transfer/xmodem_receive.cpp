@@ -57,7 +57,7 @@ Next cancel_xmodem_receipt(SessionState& s) {
   // The line failed a moment ago: the receipt ends whether or not it takes
   // the cancel.
   try {
-    if (line_is_open(s.dev)) line_write(s.dev, std::string(1, xmodem::kCan));
+    if (line_is_open(s.dev)) line_write(s.dev, std::string(xmodem::kCancel));
   } catch (const DeviceError&) {
   }
   return end_receipt(s);

@@ -103,7 +103,7 @@ Next cancel_xmodem_send(SessionState& s) {
   screen_put_line(s.dev, "");
   screen_put_line(s.dev, "***Cancelled by Transmitter");
   file_close(s.dev, kTransmitChannel);
-  line_write(s.dev, std::string(1, xmodem::kCan));
+  line_write(s.dev, std::string(xmodem::kCancel));
   return terminate_transmission(s);
 }
 

@@ -337,6 +337,28 @@ TEST_F(Transmit, AFileOfMoreThan32767BlocksIsSentWhole) {
   EXPECT_TRUE(com1.sent() == file);
 }
 
+// XMODEM shows the number of blocks from column 74; one of six digits starts
+// a column earlier and, like the shorter ones, leaves column 80 alone, which
+// nothing draws again after the transmission.
+TEST_F(Transmit, TheNumberOfBlocksEndsByColumn79) {
+  struct Case {
+    int64_t blocks;
+    const char* columns_73_to_80;
+  };
+  for (Case c : {Case{3, "  3     "}, Case{32767, "  32767 "}, Case{100000, " 100000 "}}) {
+    SCOPED_TRACE(c.blocks);
+    std::string shown;
+    on_line = [&](std::string_view) {
+      if (!shown.empty()) return;
+      for (int col = 73; col <= 80; ++col) shown += static_cast<char>(screen_char_at(dev, 25, col));
+    };
+    // No receiver: the transmission cancels, sending CAN, with the count still shown.
+    transmit("X.BIN", std::string(static_cast<size_t>(c.blocks) * 128, 'x'), "x.bin=x\r");
+    EXPECT_EQ(shown, c.columns_73_to_80);
+    EXPECT_EQ(screen_char_at(dev, 25, 80), ' ');
+  }
+}
+
 struct FigureCase {
   TransmitMode mode;
   int64_t size;

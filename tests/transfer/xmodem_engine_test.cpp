@@ -15,6 +15,7 @@ namespace {
 using test::frames_of;
 
 const std::string kNakS(1, kNak), kAckS(1, kAck), kCanS(1, kCan), kEotS(1, kEot);
+const std::string kCancelS(kCancel);  // what our side sends to cancel
 
 // What the machines asked for, laid out flat: the screen text (line ends as
 // "|"), the bytes sent, the records written.
@@ -134,6 +135,8 @@ TEST(XmodemReceiver, RejectsBadFramesWithTheirMessages) {
       {"long", good + "x", "**Long  Block in # 1 |", 1, ReceiverNeeds::CheckCancelThenRead},
       {"eot with more", kEotS + "ab", "**Short Block in # 1 |", 1,
        ReceiverNeeds::CheckCancelThenRead},
+      {"one can with more", kCanS + "ab", "**Short Block in # 1 |", 1,
+       ReceiverNeeds::CheckCancelThenRead},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,12 +162,23 @@ TEST(XmodemReceiver, EndsOnALoneEotOrCan) {
   EXPECT_EQ(eot.t.screen,
             "***Holding for Start...|Received Block # 1 - verified|***End of File - verified|");
 
-  ReceiverRig can;
-  can.feed(kCanS);
-  can.read("");
-  EXPECT_EQ(can.r.end, End::CancelledBySender);
-  EXPECT_EQ(can.t.sent, kNakS);
-  EXPECT_EQ(can.t.screen, "***Holding for Start...|***Cancelled by Transmitter|");
+  // A lone CAN, or several in a row as a sender that gives up sends them
+  // (lrzsz: ten, then ten backspaces), at the start or after a block.
+  for (const std::string& cancel :
+       {kCanS, std::string(2, kCan), std::string(10, kCan) + std::string(10, '\b')}) {
+    for (bool after_block : {false, true}) {
+      SCOPED_TRACE(testing::Message() << cancel.size() << " bytes, after a block " << after_block);
+      ReceiverRig can;
+      if (after_block) can.feed(build_frame(1, data_of(1)));
+      can.feed(cancel);
+      can.read("");
+      EXPECT_EQ(can.r.end, End::CancelledBySender);
+      EXPECT_EQ(can.t.sent, after_block ? kNakS + kAckS : kNakS);
+      EXPECT_EQ(can.t.screen, std::string("***Holding for Start...|") +
+                                  (after_block ? "Received Block # 1 - verified|" : "") +
+                                  "***Cancelled by Transmitter|");
+    }
+  }
 }
 
 TEST(XmodemReceiver, AnEmptyFrameIsATimeoutAndBackToTheStartWait) {
@@ -210,7 +224,7 @@ TEST(XmodemReceiver, TwelveRejectsInARowCancel) {
   EXPECT_EQ(x.r.error_count, 11);
   x.feed(bad);
   EXPECT_EQ(x.r.end, End::CancelledByReceiver);
-  EXPECT_EQ(x.t.sent, kNakS + std::string(12, kNak) + kCanS);
+  EXPECT_EQ(x.t.sent, kNakS + std::string(12, kNak) + kCancelS);
   EXPECT_TRUE(x.t.screen.ends_with("**Block # Error in # 1 |***Cancelled by Receiver|"));
 }
 
@@ -284,12 +298,12 @@ TEST(XmodemReceiver, CancelAndResumeAfterTheEndChangeNothing) {
   ReceiverRig x;
   receiver_cancel(x.r);
   x.flush();
-  EXPECT_EQ(x.t.sent, kNakS + kCanS);
+  EXPECT_EQ(x.t.sent, kNakS + kCancelS);
   receiver_cancel(x.r);
   receiver_resume_wait(x.r);
   receiver_read(x.r, build_frame(1, data_of(1)));
   x.flush();
-  EXPECT_EQ(x.t.sent, kNakS + kCanS);
+  EXPECT_EQ(x.t.sent, kNakS + kCancelS);
   EXPECT_EQ(x.r.needs, ReceiverNeeds::Nothing);
 }
 
@@ -400,8 +414,9 @@ TEST(XmodemSender, AReplyCountsOnlyAsOneControlByteAlone) {
   s.start(kNak);
   s.x.new_wait = false;
   size_t sent = s.t.sent.size();
-  for (std::string_view r : {std::string_view("\x06x"), std::string_view("x\x06"),
-                             std::string_view("\x15\x15"), std::string_view("C")}) {
+  for (std::string_view r :
+       {std::string_view("\x06x"), std::string_view("x\x06"), std::string_view("\x15\x15"),
+        std::string_view("C"), std::string_view("\x18x"), std::string_view("x\x18\x18")}) {
     s.reply(r);
   }
   EXPECT_EQ(s.t.sent.size(), sent);
@@ -418,7 +433,7 @@ TEST(XmodemSender, SevenNaksOrThirteenSilencesCancel) {
   EXPECT_EQ(naks.x.end, End::None);
   naks.reply(kNakS);
   EXPECT_EQ(naks.x.end, End::CancelledBySender);
-  EXPECT_TRUE(naks.t.sent.ends_with(kCanS));
+  EXPECT_TRUE(naks.t.sent.ends_with(kCancelS));
   EXPECT_TRUE(naks.t.screen.ends_with("|***Cancelled by Transmitter|"));
 
   SenderRig quiet("x");
@@ -450,12 +465,17 @@ TEST(XmodemSender, CanFromTheReceiverEndsWithoutCan) {
   EXPECT_EQ(atstart.t.screen, "***Holding for Start...||***Cancelled by Receiver|");
   EXPECT_TRUE(atstart.t.sent.empty());
 
-  SenderRig later(std::string(500, 'y'));
-  later.start(kNak);
-  later.reply(kCanS);
-  EXPECT_EQ(later.x.end, End::CancelledByReceiver);
-  EXPECT_EQ(later.t.sent, build_frame(1, std::string(128, 'y')));
-  EXPECT_EQ(later.t.closes, 1);
+  // Also several CANs in one read, as a receiver that gives up sends them.
+  for (const std::string& cancel :
+       {kCanS, std::string(2, kCan), std::string(10, kCan) + std::string(10, '\b')}) {
+    SCOPED_TRACE(cancel.size());
+    SenderRig later(std::string(500, 'y'));
+    later.start(kNak);
+    later.reply(cancel);
+    EXPECT_EQ(later.x.end, End::CancelledByReceiver);
+    EXPECT_EQ(later.t.sent, build_frame(1, std::string(128, 'y')));
+    EXPECT_EQ(later.t.closes, 1);
+  }
 }
 
 // ---- The two machines talking ----------------------------------------------

@@ -16,6 +16,7 @@ namespace {
 using namespace xmodem;
 
 const std::string kNakS(1, kNak), kAckS(1, kAck), kCanS(1, kCan), kEotS(1, kEot);
+const std::string kCancelS(kCancel);  // what our side sends to cancel
 
 std::string random_bytes(size_t n, unsigned seed) {
   std::mt19937 rng(seed);
@@ -187,7 +188,7 @@ TEST_F(XmodemTransfer, NothingArrivingGivesElevenNaksAndACancelAfterAbout104Seco
     com1.clear_sent();
     receive_into("NONE.BIN");
     receive();
-    EXPECT_EQ(com1.sent(), std::string(11, kNak) + kCanS);
+    EXPECT_EQ(com1.sent(), std::string(11, kNak) + kCancelS);
     EXPECT_GT(seconds(), 103.0);
     EXPECT_LT(seconds(), 105.0);
     EXPECT_NE(screen().find("***Cancelled by Receiver"), std::string::npos);
@@ -206,7 +207,7 @@ TEST_F(XmodemTransfer, AFrameThatStopsComingIsJudgedAfterFourSecondsAsShort) {
   EXPECT_NE(text.find("**Short Block in # 1\n***Timeout\n***Cancelled by Receiver"),
             std::string::npos)
       << text;
-  EXPECT_EQ(com1.sent(), std::string(3, kNak) + kCanS);
+  EXPECT_EQ(com1.sent(), std::string(3, kNak) + kCancelS);
 }
 
 TEST_F(XmodemTransfer, AltTDuringTheStartWaitCancelsOtherKeysAreDropped) {
@@ -214,7 +215,7 @@ TEST_F(XmodemTransfer, AltTDuringTheStartWaitCancelsOtherKeysAreDropped) {
   keys.at_tick(10).type("x").extended(59).at_tick(120).extended(20);
   receive();
   // One key after each read of the start wait: at 4, 14 and 24 seconds.
-  EXPECT_EQ(com1.sent(), std::string(3, kNak) + kCanS);
+  EXPECT_EQ(com1.sent(), std::string(3, kNak) + kCancelS);
   EXPECT_NE(screen().find("***Cancelled by Receiver"), std::string::npos);
   EXPECT_EQ(keys.pending(), 0u);
 }
@@ -242,7 +243,7 @@ TEST_F(XmodemTransfer, AFullDiskCancelsTheReceipt) {
   EXPECT_NE(text.find("Received Block # 3 *** DISK IS FULL\n***Cancelled by Receiver\n"),
             std::string::npos)
       << text;
-  EXPECT_TRUE(com1.sent().ends_with(kCanS));
+  EXPECT_TRUE(com1.sent().ends_with(kCancelS));
   EXPECT_EQ(count_of(com1.sent(), kAck),
             2u);  // the block that did not reach the disk is not acknowledged
   EXPECT_FALSE(s.transfer.capture_active);
@@ -286,7 +287,7 @@ TEST_F(XmodemTransfer, ALargeFileGoesOutPastRecord32767) {
 TEST_F(XmodemTransfer, NoStartNakCancelsAfterTenIntervals) {
   send_from("SEND.BIN", "abc");
   transmit();
-  EXPECT_EQ(com1.sent(), kCanS);
+  EXPECT_EQ(com1.sent(), kCancelS);
   EXPECT_GT(seconds(), 99.0);
   EXPECT_LT(seconds(), 101.0);
   std::string text = screen();
@@ -321,7 +322,7 @@ TEST_F(XmodemTransfer, AReceiverThatNeverAnswersEotGetsOneEvery10SecondsUntilAlt
   keys.at_tick(18.2 * 95).extended(20);
   transmit();
   EXPECT_EQ(far.eots, 10);  // at 0, 10, ... 90 seconds
-  EXPECT_TRUE(com1.sent().ends_with(kCanS));
+  EXPECT_TRUE(com1.sent().ends_with(kCancelS));
   EXPECT_NE(screen().find("***Cancelled by Transmitter"), std::string::npos);
   EXPECT_FALSE(s.transfer.transmit_active);
 }
@@ -354,7 +355,7 @@ TEST_F(XmodemTransfer, ALineTimingOutDuringAReceiptCancelsItAtTheLoopTop) {
   EXPECT_NE(text.find("***Cancelled by Receiver\n\n===RECEIPT OF FILE B:IN.BIN TERMINATED==="),
             std::string::npos)
       << text;
-  EXPECT_TRUE(com1.sent().ends_with(kCanS));
+  EXPECT_TRUE(com1.sent().ends_with(kCancelS));
   EXPECT_FALSE(s.transfer.capture_active);
   EXPECT_FALSE(s.transfer.xmodem_receive);
   EXPECT_FALSE(file_is_open(dev, kCaptureChannel));
@@ -371,7 +372,7 @@ TEST_F(XmodemTransfer, LineNoiseDuringATransmissionCancelsItAtTheLoopTop) {
   std::string text = screen();
   EXPECT_NE(text.find("<<>>"), std::string::npos) << text;
   EXPECT_NE(text.find("***Cancelled by Transmitter"), std::string::npos) << text;
-  EXPECT_TRUE(com1.sent().ends_with(kCanS));
+  EXPECT_TRUE(com1.sent().ends_with(kCancelS));
   EXPECT_FALSE(s.transfer.transmit_active);
   EXPECT_FALSE(file_is_open(dev, kTransmitChannel));
 }

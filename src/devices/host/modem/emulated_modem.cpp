@@ -38,8 +38,16 @@ struct Call {
   UniqueFd socket;
   std::unique_ptr<TelnetSession> telnet;  // none for plain TCP
   ByteQueue out;
-  bool ended = false;  // the remote closed, or the connection broke
+  bool ended = false;          // the remote closed, or the connection broke
+  int64_t no_carrier_us = -1;  // when the end is reported, once it has been seen
 };
+
+// A modem reports the carrier lost once it has been gone for S10 tenths of a
+// second, so the host's last words come before NO CARRIER and alone (the
+// XMODEM sender takes its last ACK only when nothing else comes with it).
+int64_t carrier_loss_us(const HayesEngine& e) {
+  return int64_t{e.s[reg::kCarrierLossDelay]} * 100000;
+}
 
 class EmulatedModem final : public HostLineBackend, private ModemPort {
  public:
@@ -180,6 +188,7 @@ int64_t EmulatedModem::next_deadline_us() {
   };
   consider(pacer_deadline(to_modem_pacer_, now, to_modem_.size()));
   if (!ready_set_) consider(pacer_deadline(to_computer_pacer_, now, for_computer_.size()));
+  if (call_ && call_->ended) consider(call_->no_carrier_us);
   return deadline;
 }
 
@@ -332,7 +341,9 @@ void EmulatedModem::settle(int64_t now) {
     append_for_computer(held_.view());
     held_.clear();
   }
-  if (call_ && call_->ended && engine_.mode != ModemMode::Dialing) {
+  if (call_ && call_->ended && call_->no_carrier_us < 0)
+    call_->no_carrier_us = now + carrier_loss_us(engine_);
+  if (call_ && call_->ended && engine_.mode != ModemMode::Dialing && now >= call_->no_carrier_us) {
     call_.reset();
     held_.clear();
     hayes_call_event(engine_, CallEvent::CarrierLost, now, *this);

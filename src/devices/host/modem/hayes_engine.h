@@ -54,8 +54,9 @@ inline constexpr int kEscapeChar = 2;
 inline constexpr int kCarriageReturn = 3;
 inline constexpr int kLineFeed = 4;
 inline constexpr int kBackspace = 5;
-inline constexpr int kWaitForCarrier = 7;  // seconds
-inline constexpr int kGuardTime = 12;      // fiftieths of a second
+inline constexpr int kWaitForCarrier = 7;     // seconds
+inline constexpr int kCarrierLossDelay = 10;  // tenths of a second
+inline constexpr int kGuardTime = 12;         // fiftieths of a second
 }  // namespace reg
 
 struct HayesEngine {

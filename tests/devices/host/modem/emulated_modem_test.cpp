@@ -197,8 +197,9 @@ TEST(EmulatedModem, HostThatCompressesUnaskedIsCutOff) {
   ASSERT_TRUE(peer.fd);
   rig.take();
   peer.send("last" + std::string{IAC, SB, 86, IAC, SE} + std::string(64, '\x55'));
-  ASSERT_TRUE(
-      rig.run_until([&] { return rig.seen.find("NO CARRIER") != std::string::npos; }, &peer));
+  ASSERT_TRUE(rig.run_until([&] { return rig.seen == "last"; }, &peer));
+  rig.clock.advance_us(kSecond * 14 / 10);
+  rig.settle(&peer);
   EXPECT_EQ(rig.take(), "last\r\nNO CARRIER\r\n");
   ASSERT_TRUE(rig.run_until([&] { return peer.closed; }, &peer));
 }
@@ -221,11 +222,20 @@ TEST(EmulatedModem, RemoteHangUpGivesItsLastWordsThenNoCarrierOnce) {
   Peer peer = connect_call(rig, l, "=");
   ASSERT_TRUE(peer.fd);
   rig.take();
-  peer.send("Goodbye!\r\n");
+  peer.send("Goodbye!\x06");
   peer.fd.reset();
-  ASSERT_TRUE(rig.run_until([&] { return rig.seen.find("NO CARRIER") != std::string::npos; }));
+  // The last words alone, and NO CARRIER once the carrier has been gone for
+  // S10 (14) tenths of a second.
+  ASSERT_TRUE(rig.run_until([&] { return rig.seen == "Goodbye!\x06"; }));
   rig.settle();
-  EXPECT_EQ(rig.take(), "Goodbye!\r\n\r\nNO CARRIER\r\n");
+  EXPECT_EQ(rig.take(), "Goodbye!\x06");
+  EXPECT_GE(rig.modem->next_deadline_us(), 0);
+  rig.clock.advance_us(kSecond * 14 / 10 - 1);
+  rig.settle();
+  EXPECT_EQ(rig.take(), "");
+  rig.clock.advance_us(1);
+  rig.settle();
+  EXPECT_EQ(rig.take(), "\r\nNO CARRIER\r\n");
   rig.type("hello");  // command mode now: echoed, not sent
   EXPECT_EQ(rig.take(), "hello");
 }
