@@ -2,6 +2,8 @@
 
 #include <libtelnet.h>
 
+#include <string_view>
+
 namespace qv::modem {
 
 namespace {
@@ -14,9 +16,11 @@ const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT}, {-1, 0, 0},
 };
 
+constexpr std::string_view kLongSubnegotiation = "subnegotiation buffer size limit";
+
 // Outside binary mode a lone CR comes as CR NUL; the NUL is padding.
 void take_data(TelnetSession& s, const char* bytes, size_t size) {
-  if (s.failed) return;
+  if (s.failed || s.in_long_sb) return;
   if (s.binary_remote) {
     s.data.append(bytes, size);
     return;
@@ -60,6 +64,16 @@ void on_event(telnet_t*, telnet_event_t* ev, void* user) {
     // though we never agreed to it: a few bytes could then become megabytes.
     // Such a peer breaks the protocol; what it sends from there on is dropped
     // and the call ends.
+    // libtelnet gives up on a subnegotiation past its buffer and hands on
+    // the rest of it, up to IAC SE, as data: it must not reach the screen.
+    // Its error code is not set in this warning; the message tells.
+    case TELNET_EV_WARNING:
+      if (ev->error.msg && std::string_view(ev->error.msg).starts_with(kLongSubnegotiation))
+        s.in_long_sb = true;
+      break;
+    case TELNET_EV_IAC:
+      if (ev->iac.cmd == TELNET_SE) s.in_long_sb = false;
+      break;
     case TELNET_EV_COMPRESS:
     case TELNET_EV_ERROR: s.failed = true; break;
     default: break;

@@ -29,6 +29,7 @@ struct TelnetSession {
   bool binary_local = false;   // we send in binary: CR goes as it is
   bool binary_remote = false;  // the peer sends in binary: CR NUL is not undone
   bool after_cr = false;       // the last data byte was a CR outside binary
+  bool in_long_sb = false;     // inside a subnegotiation too long to keep: dropped up to IAC SE
   bool failed = false;         // the stream broke the protocol beyond repair
 };
 

@@ -124,6 +124,25 @@ TEST(TelnetSession, UnaskedCompressionEndsTheSession) {
   EXPECT_EQ(t.take_data(), "");
 }
 
+// A subnegotiation longer than the parser keeps is dropped whole, however it
+// is cut into reads; the call goes on after its IAC SE.
+TEST(TelnetSession, OverlongSubnegotiationNeverBecomesData) {
+  for (size_t cut : {size_t{1}, size_t{1000}, size_t{70000}}) {
+    Session t;
+    t.agree_binary();
+    std::string stream = "before" + std::string{IAC, SB, TTYPE} + std::string(60000, 'z');
+    stream += std::string{IAC, SE} + "after" + neg(DO, 99);
+    std::string data;
+    for (size_t at = 0; at < stream.size(); at += cut) {
+      t.receive(stream.substr(at, cut));
+      data += t.take_data();
+    }
+    EXPECT_TRUE(data == "beforeafter") << data.size() << " bytes of data in reads of " << cut;
+    EXPECT_FALSE(t.s->failed);
+    EXPECT_EQ(t.take_net(), neg(WONT, 99));
+  }
+}
+
 TEST(TelnetSession, BreakGoesAsTelnetBreak) {
   Session t;
   t.take_net();
