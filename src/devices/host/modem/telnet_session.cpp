@@ -60,10 +60,6 @@ void on_event(telnet_t*, telnet_event_t* ev, void* user) {
     case TELNET_EV_TTYPE:
       if (ev->ttype.cmd == TELNET_TTYPE_SEND) telnet_ttype_is(s.telnet, kTerminalType);
       break;
-    // libtelnet starts inflating when the peer announces compression, even
-    // though we never agreed to it: a few bytes could then become megabytes.
-    // Such a peer breaks the protocol; what it sends from there on is dropped
-    // and the call ends.
     // libtelnet gives up on a subnegotiation past its buffer and hands on
     // the rest of it, up to IAC SE, as data: it must not reach the screen.
     // Its error code is not set in this warning; the message tells.
@@ -74,6 +70,10 @@ void on_event(telnet_t*, telnet_event_t* ev, void* user) {
     case TELNET_EV_IAC:
       if (ev->iac.cmd == TELNET_SE) s.in_long_sb = false;
       break;
+    // libtelnet starts inflating when the peer announces compression, even
+    // though we never agreed to it: a few bytes could then become megabytes.
+    // Such a peer breaks the protocol; what it sends from there on is dropped
+    // and the call ends.
     case TELNET_EV_COMPRESS:
     case TELNET_EV_ERROR: s.failed = true; break;
     default: break;
