@@ -240,6 +240,22 @@ TEST_F(Transmit, CommandsBetweenBlocks) {
   EXPECT_NE(screen().find("===TRANSMISSION OF FILE B:F.TXT TERMINATED==="), std::string::npos);
 }
 
+// Printout waits for the transmission's channel; a printer that then does
+// not open goes off with its alerts, and the end is still told to the
+// remote and row 25 given back.
+TEST_F(Transmit, APrinterThatDoesNotOpenAtTheEndLeavesTheEndAsUsual) {
+  s.line.messages = true;
+  std::string file = text_of(300);
+  press(scan::kCtrlPgUp);
+  printer.fail_next_open(24);
+  transmit("F.TXT", file, "f.txt\r");
+  EXPECT_FALSE(s.term.printout_on);
+  EXPECT_EQ(com1.sent(), std::string(kStart) + file + std::string(kEnd));
+  EXPECT_NE(screen().find("===END OF FILE  B:F.TXT===\n<<TIMEOUT>><<PRINTOUT OFF>>"),
+            std::string::npos);
+  EXPECT_EQ(row(25), " " + std::string(kHelpLine));
+}
+
 TEST_F(Transmit, ACommandDuringAPacedBlockLosesNoneOfTheBlock) {
   std::string file;
   for (int i = 0; i < 30; ++i) file += "line\r\n";  // 180 bytes: block 1 ends in "li"
