@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "core/channels.h"
 #include "core/places.h"
@@ -121,7 +122,8 @@ void resume_capture(SessionState& s) {
 }
 
 // The print device and the file being sent share channel 3. The transmission
-// keeps it; printout waits until the transmission has ended. A printer that
+// keeps it; printout waits until the transmission has ended, and its "Print
+// init." goes out then if it went on meanwhile. A printer that
 // does not open again switches printout off (the recovery says so) and the
 // command goes on to its end: its status line, its last message.
 void resume_printout(SessionState& s) {
@@ -130,8 +132,11 @@ void resume_printout(SessionState& s) {
   if (s.transfer.transmit_active) {
     file_open(s.dev, kTransmitChannel, s.transfer.transmit_file_name, FileMode::Random, 128);
   } else if (s.term.printout_on) {
-    run_recovering(s, Step::EndOfFlush,
-                   [&] { file_open(s.dev, kPrintChannel, s.work.print_port, FileMode::Output); });
+    run_recovering(s, Step::EndOfFlush, [&] {
+      file_open(s.dev, kPrintChannel, s.work.print_port, FileMode::Output);
+      if (std::exchange(s.term.print_init_owed, false))
+        file_write(s.dev, kPrintChannel, s.work.print_init);
+    });
   }
 }
 

@@ -256,6 +256,30 @@ TEST_F(Transmit, APrinterThatDoesNotOpenAtTheEndLeavesTheEndAsUsual) {
   EXPECT_EQ(row(25), " " + std::string(kHelpLine));
 }
 
+// Printout switched on while the file goes out starts when the channel is
+// free again, with the "Print init." text first, once.
+TEST_F(Transmit, PrintoutSwitchedOnDuringItGetsItsInitTextAtTheEnd) {
+  s.work.print_init =
+      "\x1b"
+      "E";
+  std::string file = text_of(300);
+  disk.put("F.TXT", file);
+  keys.extended(scan::kAltT).type("f.txt\r").extended(scan::kCtrlPgUp);
+  settle(go(Step::LoopTop));
+  ASSERT_FALSE(s.transfer.transmit_active);
+  EXPECT_EQ(com1.sent(), file);
+  com1.deliver("printed\r\n");
+  settle(go(Step::LoopTop));
+  disk.put("V.TXT", "viewed\r\n");
+  press(scan::kAltV, "v.txt\r ");  // the printer is opened again after the view
+  com1.deliver("again\r\n");
+  settle(go(Step::LoopTop));
+  EXPECT_EQ(printer.opens(1), 2);
+  EXPECT_EQ(printer.output(1),
+            "\x1b"
+            "Eprinted\r\nagain\r\n");
+}
+
 TEST_F(Transmit, ACommandDuringAPacedBlockLosesNoneOfTheBlock) {
   std::string file;
   for (int i = 0; i < 30; ++i) file += "line\r\n";  // 180 bytes: block 1 ends in "li"
