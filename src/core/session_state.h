@@ -51,6 +51,9 @@ struct TerminalState {
   // file commands read it to know which of them is running.
   int command_code = 0;
   bool printout_on = false;
+  // Printout went on while a transmission held channel 3: the "Print init."
+  // text goes to the printer when it opens there.
+  bool print_init_owed = false;
   std::string print_buffer;
   int typed_column = 0;
   bool xoff_sent = false;

@@ -107,12 +107,14 @@ void open_printer(SessionState& s) {
 }
 
 // While a transmission holds channel 3 the printer is not opened: its file
-// stays where it is, and printout starts when the transmission has ended.
+// stays where it is, and printout starts, with its "Print init.", when the
+// transmission has ended.
 Next printout_toggle(SessionState& s, int) {
   s.term.printout_on = !s.term.printout_on;
+  s.term.print_init_owed = s.term.printout_on && s.transfer.transmit_active;
   if (s.term.printout_on) {
     announce(s, "PRINTOUT", true);
-    if (!s.transfer.transmit_active) open_printer(s);
+    if (!s.term.print_init_owed) open_printer(s);
     return go(Step::LoopTop);
   }
   beep(s.dev);

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "core/channels.h"
 #include "core/places.h"
+#include "core/recover.h"
 #include "core/session_state.h"
 #include "devices/ascii.h"
 #include "devices/control_chars.h"
@@ -120,14 +122,21 @@ void resume_capture(SessionState& s) {
 }
 
 // The print device and the file being sent share channel 3. The transmission
-// keeps it; printout waits until the transmission has ended.
+// keeps it; printout waits until the transmission has ended, and its "Print
+// init." goes out then if it went on meanwhile. A printer that
+// does not open again switches printout off (the recovery says so) and the
+// command goes on to its end: its status line, its last message.
 void resume_printout(SessionState& s) {
   PlaceScope at(s.dev, place::kResumePrintout);
   file_close(s.dev, kPrintChannel);
   if (s.transfer.transmit_active) {
     file_open(s.dev, kTransmitChannel, s.transfer.transmit_file_name, FileMode::Random, 128);
   } else if (s.term.printout_on) {
-    file_open(s.dev, kPrintChannel, s.work.print_port, FileMode::Output);
+    run_recovering(s, Step::EndOfFlush, [&] {
+      file_open(s.dev, kPrintChannel, s.work.print_port, FileMode::Output);
+      if (std::exchange(s.term.print_init_owed, false))
+        file_write(s.dev, kPrintChannel, s.work.print_init);
+    });
   }
 }
 

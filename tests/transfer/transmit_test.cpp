@@ -240,6 +240,46 @@ TEST_F(Transmit, CommandsBetweenBlocks) {
   EXPECT_NE(screen().find("===TRANSMISSION OF FILE B:F.TXT TERMINATED==="), std::string::npos);
 }
 
+// Printout waits for the transmission's channel; a printer that then does
+// not open goes off with its alerts, and the end is still told to the
+// remote and row 25 given back.
+TEST_F(Transmit, APrinterThatDoesNotOpenAtTheEndLeavesTheEndAsUsual) {
+  s.line.messages = true;
+  std::string file = text_of(300);
+  press(scan::kCtrlPgUp);
+  printer.fail_next_open(24);
+  transmit("F.TXT", file, "f.txt\r");
+  EXPECT_FALSE(s.term.printout_on);
+  EXPECT_EQ(com1.sent(), std::string(kStart) + file + std::string(kEnd));
+  EXPECT_NE(screen().find("===END OF FILE  B:F.TXT===\n<<TIMEOUT>><<PRINTOUT OFF>>"),
+            std::string::npos);
+  EXPECT_EQ(row(25), " " + std::string(kHelpLine));
+}
+
+// Printout switched on while the file goes out starts when the channel is
+// free again, with the "Print init." text first, once.
+TEST_F(Transmit, PrintoutSwitchedOnDuringItGetsItsInitTextAtTheEnd) {
+  s.work.print_init =
+      "\x1b"
+      "E";
+  std::string file = text_of(300);
+  disk.put("F.TXT", file);
+  keys.extended(scan::kAltT).type("f.txt\r").extended(scan::kCtrlPgUp);
+  settle(go(Step::LoopTop));
+  ASSERT_FALSE(s.transfer.transmit_active);
+  EXPECT_EQ(com1.sent(), file);
+  com1.deliver("printed\r\n");
+  settle(go(Step::LoopTop));
+  disk.put("V.TXT", "viewed\r\n");
+  press(scan::kAltV, "v.txt\r ");  // the printer is opened again after the view
+  com1.deliver("again\r\n");
+  settle(go(Step::LoopTop));
+  EXPECT_EQ(printer.opens(1), 2);
+  EXPECT_EQ(printer.output(1),
+            "\x1b"
+            "Eprinted\r\nagain\r\n");
+}
+
 TEST_F(Transmit, ACommandDuringAPacedBlockLosesNoneOfTheBlock) {
   std::string file;
   for (int i = 0; i < 30; ++i) file += "line\r\n";  // 180 bytes: block 1 ends in "li"

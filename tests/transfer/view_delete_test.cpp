@@ -115,6 +115,22 @@ TEST_F(View, AnActiveTransmissionGetsItsChannelBack) {
   EXPECT_EQ(record_get(dev, kTransmitChannel, 3), std::string(44, 's') + std::string(84, '\0'));
 }
 
+// Printout that cannot be taken up again after the view goes off with its
+// alerts; the view still ends as it does: the status line gives way to the
+// help line.
+TEST_F(View, APrinterThatDoesNotOpenAgainLeavesTheViewEndingAsUsual) {
+  disk.put("V.TXT", "short\r\n");
+  press(scan::kCtrlPgUp);
+  ASSERT_TRUE(printer.is_open());
+  printer.fail_next_open(24);
+  view("v.txt\r", {" "});
+  EXPECT_FALSE(s.term.printout_on);
+  EXPECT_FALSE(printer.is_open());
+  EXPECT_NE(screen().find("===END OF FILE B:V.TXT ===\n<<TIMEOUT>><<PRINTOUT OFF>>"),
+            std::string::npos);
+  EXPECT_EQ(row(25), " " + std::string(kHelpLine));
+}
+
 using Delete = test::TransferTest;
 
 TEST_F(Delete, TheFirstFiveLinesAndTheAnswer) {

@@ -53,6 +53,13 @@ std::string check_printer(const std::string& target) {
     if (access(dir.c_str(), W_OK) != 0) return "--printer: cannot write in " + dir;
     return "";
   }
+  // A FIFO is only asked whether it may be written: opened and closed, it
+  // would end the print spooler reading it before anything was printed.
+  struct stat st {};
+  if (stat(target.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    if (access(target.c_str(), W_OK) == 0) return "";
+    return "--printer: cannot write to " + target + " (" + std::strerror(errno) + ")";
+  }
   // An existing file must itself take appending: the directory saying yes is
   // not enough for a file the user may not write.
   int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

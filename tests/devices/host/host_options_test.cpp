@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -91,6 +92,24 @@ TEST(HostOptions, APortHeldByAnotherProgramIsRefused) {
   EXPECT_EQ(parse_host_options({"--com2", name}).error, "");
   close(master);
   close(slave);
+}
+
+// The reader of a FIFO (a print spooler) must not see a writer come and go
+// before printout starts: it would take that for the end of its input.
+TEST(HostOptions, APrinterFifoIsAcceptedWithoutAWriterComingAndGoing) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("qv-fifo-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::string fifo = (dir / "spool").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(parse_host_options({"--printer", fifo}).error, "");
+  pollfd p{reader, POLLIN, 0};
+  ASSERT_GE(poll(&p, 1, 0), 0);
+  EXPECT_EQ(p.revents & POLLHUP, 0) << "a writer opened the FIFO and closed it";
+  close(reader);
+  fs::remove_all(dir);
 }
 
 TEST(HostOptions, APrinterFileTheUserCannotWriteIsRefused) {
