@@ -100,11 +100,14 @@ bool is_transmit_key(const std::string& key) {
 // instead of queueing the file until the port refuses it. A line that does
 // not drain (a remote that has stopped reading) holds the transmission as
 // an XOFF does: the transmit command still ends it, and other keys typed
-// meanwhile wait for the transmission's next read of a key.
+// meanwhile wait for the transmission's next read of a key. Once a command
+// key waits there, the keys typed after it stay in the keyboard: they are
+// that command's (the name at its prompt, say).
 void wait_for_drain(SessionState& s) {
   TransferState& t = s.transfer;
   while ((uart_read(s.dev, s.work.uart_status_register) & kTransmitterEmpty) != kTransmitterEmpty) {
-    std::string key = poll_key(s.dev);
+    bool command_waits = !t.held_keys.empty() && is_extended(t.held_keys.back());
+    std::string key = command_waits ? std::string() : poll_key(s.dev);
     if (is_transmit_key(key)) {
       t.end_asked = true;
       return;

@@ -346,6 +346,21 @@ TEST_F(Transmit, TheTransmitCommandEndsItWhileTheLineDoesNotDrain) {
   }
 }
 
+// A command key pressed while the line does not drain waits for the
+// transmission; the name typed after it is its prompt's, not the
+// transmission's.
+TEST_F(Transmit, KeysTypedAfterACommandKeyInADrainGoToThatCommand) {
+  com1.set_send_time_us(1'000'000);  // a second a byte
+  disk.put("F.TXT", text_of(300));
+  disk.put("V.TXT", "seen\r\n");
+  double start = clock.ticks();
+  keys.extended(scan::kAltT).type("f.txt\r").at_tick(start + 5).extended(scan::kAltV);
+  keys.at_tick(start + 6).type("v.txt\r ");
+  settle(go(Step::LoopTop));
+  EXPECT_NE(screen().find("===VIEW A FILE==="), std::string::npos) << screen();
+  EXPECT_NE(screen().find("\nseen\n"), std::string::npos) << screen();
+}
+
 TEST_F(Transmit, ALineThatIsNotOpenTakesNothingAndTheFileRunsToItsEnd) {
   s.line.messages = true;
   line_close(dev);
