@@ -87,7 +87,7 @@ struct TransferState {
   std::string view_file_name;
 
   // The reply of the last file prompt (drive and name, no option), and the
-  // specification each command accepted last, option included.
+  // reply each command accepted last, its option included.
   std::string file_spec;
   std::string last_receive_spec;
   std::string last_transmit_spec;

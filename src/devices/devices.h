@@ -105,7 +105,7 @@ std::string wait_key_for(Devices& dev, double ticks);
 std::string read_line_input(Devices& dev);
 
 // ---- Serial line -----------------------------------------------------------
-void line_open(Devices& dev, std::string_view spec);
+void line_open(Devices& dev, std::string_view text);
 int line_waiting(Devices& dev);  // at most 255
 int line_free(Devices& dev);
 std::string line_read(Devices& dev, int n);

@@ -107,9 +107,9 @@ int read_spec(SessionState& s, FileCommand command) {
   return edit_reply(s, text);
 }
 
-std::string listing_pattern(const SessionState& s, const std::string& spec) {
-  if (spec == "?") return s.work.logged_drive + "*.*";
-  std::string rest = spec.substr(1);
+std::string listing_pattern(const SessionState& s, const std::string& name) {
+  if (name == "?") return s.work.logged_drive + "*.*";
+  std::string rest = name.substr(1);
   if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
   if (rest.find(':') == std::string::npos) return s.work.logged_drive + rest;
   if (rest.back() == ':') rest += "*.*";
@@ -117,8 +117,8 @@ std::string listing_pattern(const SessionState& s, const std::string& spec) {
 }
 
 // A failed listing has told the user; the prompt is asked again either way.
-void run_listing(SessionState& s, const std::string& spec) {
-  std::string pattern = listing_pattern(s, spec);
+void run_listing(SessionState& s, const std::string& name) {
+  std::string pattern = listing_pattern(s, name);
   screen_put_line(s.dev, "");
   show_drive_space(s, pattern.substr(0, 2));
   bool listed = run_recovering(s, Step::AfterFileList, [&] { list_files(s, pattern); });
@@ -126,11 +126,11 @@ void run_listing(SessionState& s, const std::string& spec) {
 }
 
 void remember_spec(SessionState& s, FileCommand command) {
-  const std::string& spec = s.transfer.file_spec;
+  const std::string& name = s.transfer.file_spec;
   switch (command) {
-    case FileCommand::Receive: s.transfer.last_receive_spec = spec; break;
-    case FileCommand::Transmit: s.transfer.last_transmit_spec = spec; break;
-    case FileCommand::View: s.transfer.last_view_spec = spec; break;
+    case FileCommand::Receive: s.transfer.last_receive_spec = name; break;
+    case FileCommand::Transmit: s.transfer.last_transmit_spec = name; break;
+    case FileCommand::View: s.transfer.last_view_spec = name; break;
     case FileCommand::Delete: break;
   }
 }
@@ -153,26 +153,26 @@ void notices(SessionState& s) {
 // open lets a file that cannot be replaced be refused like one that cannot
 // be opened, and the prompt asks again.
 void open_file(SessionState& s, FileCommand command) {
-  const std::string& spec = s.transfer.file_spec;
+  const std::string& name = s.transfer.file_spec;
   PlaceScope at(s.dev, place::kSpecOpen);
   if (command != FileCommand::Receive) {
-    file_open(s.dev, kTransmitChannel, spec, FileMode::Input);
+    file_open(s.dev, kTransmitChannel, name, FileMode::Input);
     return;
   }
-  file_open(s.dev, kCaptureChannel, spec, FileMode::Append);
+  file_open(s.dev, kCaptureChannel, name, FileMode::Append);
   if (!s.transfer.xmodem_receive) return;
   file_close(s.dev, kCaptureChannel);
-  file_delete(s.dev, spec);
-  file_open(s.dev, kCaptureChannel, spec, FileMode::Random, 128);
+  file_delete(s.dev, name);
+  file_open(s.dev, kCaptureChannel, name, FileMode::Random, 128);
 }
 
 void hand_over(SessionState& s, FileCommand command) {
-  const std::string& spec = s.transfer.file_spec;
-  screen_put_line(s.dev, std::string(spec.size() + kReplyColumn, '='));
+  const std::string& name = s.transfer.file_spec;
+  screen_put_line(s.dev, std::string(name.size() + kReplyColumn, '='));
   switch (command) {
-    case FileCommand::Receive: s.transfer.capture_file_name = spec; break;
-    case FileCommand::Transmit: s.transfer.transmit_file_name = spec; break;
-    case FileCommand::View: s.transfer.view_file_name = spec; break;
+    case FileCommand::Receive: s.transfer.capture_file_name = name; break;
+    case FileCommand::Transmit: s.transfer.transmit_file_name = name; break;
+    case FileCommand::View: s.transfer.view_file_name = name; break;
     case FileCommand::Delete: break;
   }
 }
@@ -184,32 +184,32 @@ enum class Outcome { Opened, Cancelled, AskAgain };
 Outcome take_spec(SessionState& s, FileCommand command, int prompt_row, bool& open_failed) {
   bool offered = false;
   for (;;) {
-    std::string& spec = s.transfer.file_spec;
-    if (spec.empty()) {
+    std::string& name = s.transfer.file_spec;
+    if (name.empty()) {
       if (open_failed) resume_printout(s);
       beep(s.dev);
       screen_put_line(s.dev, "===CANCELLED===");
       return Outcome::Cancelled;
     }
-    if (spec[0] == '?') {
-      run_listing(s, spec);
+    if (name[0] == '?') {
+      run_listing(s, name);
       return Outcome::AskAgain;
     }
-    if (spec.find(':') == std::string::npos) spec = s.work.logged_drive + spec;
+    if (name.find(':') == std::string::npos) name = s.work.logged_drive + name;
     remember_spec(s, command);
-    size_t equals = spec.find('=');
+    size_t equals = name.find('=');
     const std::string& pacing = s.line.pacing_option;
     if (equals == std::string::npos && command == FileCommand::Transmit && !pacing.empty() &&
         !offered) {
       offered = true;
       screen_locate(s.dev, prompt_row, kReplyColumn);
       beep(s.dev);
-      prompt_row = edit_reply(s, spec + pacing);
+      prompt_row = edit_reply(s, name + pacing);
       continue;
     }
     if (equals != std::string::npos) {
-      std::string option = spec.substr(equals + 1);
-      spec.erase(equals);
+      std::string option = name.substr(equals + 1);
+      name.erase(equals);
       apply_file_option(s, command, option);
     }
     notices(s);

@@ -20,7 +20,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,14 +149,17 @@ int main(int argc, char** argv) {
     while (!done && read(master, buf, sizeof buf) > 0) {
     }
   });
+  // The user presses the cancel key once the time is up, unless the
+  // transfer has ended by then.
+  std::mutex ended_lock;
+  std::condition_variable ended;
   std::thread user([&] {
-    for (int tenths = 0; cancel_after > 0 && !done; ++tenths) {
-      if (tenths == cancel_after * 10) {
-        const char* key = args[0] == "send" ? "\x1bt" : "\x1br";
-        if (write(master, key, 2) != 2) break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    if (cancel_after <= 0) return;
+    std::unique_lock<std::mutex> lock(ended_lock);
+    if (ended.wait_for(lock, std::chrono::seconds(cancel_after), [&] { return done.load(); }))
+      return;
+    const char* key = args[0] == "send" ? "\x1bt" : "\x1br";
+    if (write(master, key, 2) != 2) std::fprintf(stderr, "xmodem_peer: the cancel key was lost\n");
   });
   int status = 2;
   {
@@ -180,7 +185,11 @@ int main(int argc, char** argv) {
     while (dev.clock->now_us() < linger) dev.clock->wait(linger, false);
     line_close(dev);
   }
-  done = true;
+  {
+    std::lock_guard<std::mutex> lock(ended_lock);
+    done = true;
+  }
+  ended.notify_all();
   close(slave);
   close(master);
   drain.join();
