@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "frame/settings_items.h"
 #include "keys/key_file.h"
+#include "settings/settings_items.h"
 
 using namespace qv;
 

@@ -19,6 +19,18 @@ enum class Step {
   ReceiveStep,
   AltKeyEntry,
   AltKeyIdle,
+  // An extended key typed in the terminal or read by a transmission, for
+  // the command-key table (its text is the key).
+  CommandKey,
+
+  // The terminal loop's top hands a running transfer its turn: the next
+  // block of a transmission, after its own previous block (TransmitTurn) or
+  // after something else wrote on the screen (TransmitResume); an XMODEM
+  // transfer that a failure left is cancelled there.
+  TransmitTurn,
+  TransmitResume,
+  XmodemSendCancel,
+  XmodemReceiptCancel,
 
   // Start-up from its first step and its re-entry points.
   Startup,
@@ -30,6 +42,7 @@ enum class Step {
   StartupHandOver,   // the hand-over, the line left closed: its port went since the terminal ran
   DefaultsRebuild,   // rebuild the defaults file, then on to the key wait
   DefaultsInMemory,  // the built-in defaults without their file, then the key wait
+  NoSerialPort,      // the line never opened: the program cannot work, and ends
 
   // Continuations of the recovery inside other steps. The part that owns one
   // catches around the step and carries on there; reaching the driver with
@@ -55,7 +68,7 @@ enum class Step {
 
 struct Next {
   Step step = Step::LoopTop;
-  std::string text;  // the key or key string of KeyStep and MarginStep
+  std::string text;  // the key or key string of KeyStep, MarginStep and CommandKey
   int status = 0;    // the exit status of Exit
 };
 

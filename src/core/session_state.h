@@ -14,7 +14,9 @@
 namespace qv {
 
 // The working values the settings give, derived from them whenever they are
-// loaded, saved or edited (the settings' own parse owns this record).
+// loaded, saved or edited (settings/). Alt-L and Alt-W (terminal/) change the
+// logged drive and the margin for the run, until the settings are applied
+// again.
 struct WorkingValues {
   LineSettings line_default;
   int foreground = 7;
@@ -36,6 +38,12 @@ struct WorkingValues {
   int uart_control_register = 0x3FB;
 };
 
+// The command keys (program/): the scan code of the last one (PgDn kept as
+// 19, PgUp as 20).
+struct CommandState {
+  int code = 0;
+};
+
 // The Alt-= dialogue while it is open: the question it asks, the key
 // chosen and the text typed so far.
 struct AltKeyDialogue {
@@ -45,28 +53,36 @@ struct AltKeyDialogue {
   std::string text;
 };
 
-// The terminal loop and its command keys.
+// The terminal loop's typing and the Alt-key strings (terminal/).
 struct TerminalState {
-  // The scan code of the last command key (PgDn kept as 19, PgUp as 20): the
-  // file commands read it to know which of them is running.
-  int command_code = 0;
-  bool printout_on = false;
-  // Printout went on while a transmission held channel 3: the "Print init."
-  // text goes to the printer when it opens there.
-  bool print_init_owed = false;
-  std::string print_buffer;
   int typed_column = 0;
-  bool xoff_sent = false;
   bool alt_entry_pending = false;
   std::array<std::string, 10> alt_strings;  // Alt-1 .. Alt-9, Alt-0
   AltKeyDialogue alt_entry;
-  bool line_down_told = false;  // the user knows the line is not open
 };
 
-// The prompt and status line: the reply being edited, the status text, and
-// the cursor place a dialogue on row 25 puts back.
+// Printout (session/, the channels): on or off, and the text received or
+// typed that waits for a line end before it is printed.
+struct PrintoutState {
+  bool on = false;
+  // Printout went on while a transmission held channel 3: the "Print init."
+  // text goes to the printer when it opens there.
+  bool init_owed = false;
+  std::string buffer;
+};
+
+// What is known of the open line beyond its settings (session/): an XOFF
+// sent that an XON must follow, and whether the user has been told that
+// the line is not open.
+struct LineStatus {
+  bool xoff_sent = false;
+  bool down_told = false;
+};
+
+// The reply being edited and the cursor place a dialogue on row 25 puts
+// back (session/: the reply editor and the status line; a dialogue may set
+// the reply, or the place, before it calls them).
 struct PromptState {
-  std::string status_text;
   std::string reply;
   int reply_limit = 255;
   int saved_row = 1;
@@ -75,50 +91,59 @@ struct PromptState {
 
 enum class TransmitMode { Plain, Paced, Binary, Xmodem };
 
-// The file prompt, capture and transmission.
-struct TransferState {
-  bool capture_active = false;
-  bool xmodem_receive = false;
-  bool transmit_active = false;
-  TransmitMode transmit_mode = TransmitMode::Plain;
-  bool command_pending = false;
-  std::string capture_file_name;
-  std::string transmit_file_name;
+// The file prompt (transfer/): the reply it took last (drive and name, no
+// option), the reply each command accepted last, its option included, and
+// the file a view reads.
+struct FilePromptState {
+  std::string spec;
+  std::string last_receive;
+  std::string last_transmit;
+  std::string last_view;
   std::string view_file_name;
+};
 
-  // The reply of the last file prompt (drive and name, no option), and the
-  // reply each command accepted last, its option included.
-  std::string file_spec;
-  std::string last_receive_spec;
-  std::string last_transmit_spec;
-  std::string last_view_spec;
+// A receipt (transfer/): a text capture, or an XMODEM receipt when the
+// receive option was =X.
+struct CaptureState {
+  bool active = false;
+  bool xmodem = false;
+  std::string file_name;
+};
+
+// A transmission (transfer/), kept between blocks.
+struct TransmitState {
+  bool active = false;
+  TransmitMode mode = TransmitMode::Plain;
+  std::string file_name;
   std::string pace_text;  // what a paced line waits for after =P
   double pace_value = 0;  // seconds to pause after a paced line instead
 
-  // A transmission between blocks.
   int64_t file_size = 0;
   int64_t block_number = 0;
   double bytes_per_minute = 0;
   bool xoff_hold = false;
   int text_row = 1;  // where the sent text goes on after the status line
   int text_col = 1;
-  bool text_moved = false;  // a command wrote meanwhile: go on below it
-  std::string pace_key;     // the last key a paced wait read
-  std::string pace_rest;    // a paced block's lines still to send after a command
+  std::string pace_key;          // the last key a paced wait read
+  std::string pace_rest;         // a paced block's lines still to send after a command
+  bool command_pending = false;  // a paced wait read a command key
   // Keys typed while the line had not drained, read where the transmission
   // reads its next key; and the transmit command typed meanwhile.
   std::vector<std::string> held_keys;
   bool end_asked = false;
 };
 
-// The interval timer of the XMODEM transfers' waits.
-struct XmodemTimer {
+// The waits of the XMODEM transfers (transfer/): the interval timer, and the
+// user's Alt-R or Alt-T read during a wait.
+struct XmodemState {
   int start_seconds = 0;  // time of day, in whole seconds
   int64_t start_us = 0;   // the clock at the start, so a wait can sleep most of the interval
   int intervals = 0;      // counted since the wait began
+  bool cancel_asked = false;
 };
 
-// The directory's page and header texts, and the call last dialled.
+// The directory's page and header texts, and the call last dialled
+// (dialing/).
 struct DialingState {
   int page = 0;  // 1-4 once the directory has been shown
   bool directory_open = false;
@@ -130,18 +155,13 @@ struct DialingState {
   std::string call_start = "--";  // hh:mm:ss; "--" before any call
 };
 
-// The function-key directory: the key group shown, 0 before the first
-// visit; it stays as the user left it.
+// The function-key directory (keys/): the key group shown, 0 before the
+// first visit; it stays as the user left it.
 struct KeyDirectoryState {
   int page = 0;
 };
 
-// The set-defaults editor.
-struct EditorState {
-  bool accepted = true;  // the new defaults have been accepted by the line
-};
-
-// Start-up: the defaults file has been rebuilt and the line not opened
+// Start-up (program/): the defaults file has been rebuilt and the line not opened
 // since; and whether the opening of the line now running is that first one.
 struct StartupState {
   bool defaults_reinitialised = false;
@@ -151,6 +171,12 @@ struct StartupState {
 };
 
 // The one record of working state, shared by every part of the program.
+// Any part may read any record; each is written by the folder named beside
+// it, through that folder's functions, and by start-up, which sets them all
+// to their first values. The line's settings are shared: the session layer
+// sets them from the defaults, and the features that change the open line
+// write them (a dialled entry and the parameters menu, Alt-E and Alt-M, the
+// file prompt's XMODEM notice).
 struct SessionState {
   explicit SessionState(Devices& devices) : dev(devices) {}
   SessionState(const SessionState&) = delete;
@@ -158,26 +184,30 @@ struct SessionState {
 
   Devices& dev;
 
-  Settings settings;
-  WorkingValues work;
-  LineSettings line;  // the open line
-  FunctionKeyTable function_keys;
+  Settings settings;               // settings/
+  WorkingValues work;              // settings/
+  LineSettings line;               // the open line: see above
+  LineStatus line_status;          // session/
+  PromptState prompt;              // session/
+  PrintoutState printout;          // session/
+  FunctionKeyTable function_keys;  // keys/
 
-  TerminalState term;
-  PromptState prompt;
-  ScreenCodeState screen_codes;
-  SplitLine split;
-  Ibm3101State ibm3101;
+  CommandState command;          // program/
+  TerminalState term;            // terminal/
+  ScreenCodeState screen_codes;  // terminal/
+  SplitLine split;               // terminal/
+  Ibm3101State ibm3101;          // terminal/
 
-  TransferState transfer;
-  XmodemTimer xmodem;
-  DialingState dialing;
-  KeyDirectoryState key_directory;
-  EditorState editor;
-  StartupState startup;
+  FilePromptState file_prompt;      // transfer/
+  CaptureState capture;             // transfer/
+  TransmitState transmit;           // transfer/
+  XmodemState xmodem;               // transfer/
+  DialingState dialing;             // dialing/
+  KeyDirectoryState key_directory;  // keys/
+  StartupState startup;             // program/
 
   // The non-recoverable report, handed to the program's caller at the end.
-  std::string exit_report;
+  std::string exit_report;  // session/
 };
 
 }  // namespace qv

@@ -163,6 +163,10 @@ void beep(Devices& dev);
 // pauses are made of it.
 inline constexpr int kSilent = 32767;
 void tone(Devices& dev, int frequency, double ticks);
+// A pause of `ticks`: a silent tone, then a silent tail that waits for it to
+// end. The usual tail of one tick makes the next pause start a tick later;
+// a tail of 0 leaves nothing sounding.
+void pause(Devices& dev, double ticks, double tail = 1);
 void play(Devices& dev, std::string_view music);
 // Music from outside: a command that breaks the rules is passed over instead
 // of refusing the whole string, so it never fails.

@@ -59,6 +59,11 @@ void tone(Devices& dev, int frequency, double ticks) {
   if (frequency != kSilent && dev.sound && length > 0) dev.sound->start_tone(frequency, length);
 }
 
+void pause(Devices& dev, double ticks, double tail) {
+  tone(dev, kSilent, ticks);
+  tone(dev, kSilent, tail);
+}
+
 void play(Devices& dev, std::string_view music) {
   if (music.size() > kLongestText) raise_failure(dev, fail::kIllegalCall);
   std::optional<Tune> tune = parse_music(music, dev.tone.music);

@@ -5,7 +5,7 @@
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
 #include "dialing/dialer.h"
-#include "terminal/prompt.h"
+#include "session/status_line.h"
 
 namespace qv {
 

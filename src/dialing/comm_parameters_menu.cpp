@@ -11,8 +11,9 @@
 #include "devices/ascii.h"
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
-#include "dialing/line_settings.h"
-#include "terminal/prompt.h"
+#include "session/line_settings.h"
+#include "session/reply.h"
+#include "session/status_line.h"
 
 namespace qv {
 
@@ -142,7 +143,7 @@ Next comm_parameters_menu(SessionState& s) {
   for (std::string_view line : kOptions) screen_put_line(s.dev, line);
   screen_put(s.dev, "Choose: ");
   while (!take_choice(s, menu_key(s))) beep(s.dev);
-  screen_put_line(s.dev, "===Proceed ...");
+  screen_put_line(s.dev, kProceed);
   restore_status(s);
   return go(Step::LoopTop);
 }

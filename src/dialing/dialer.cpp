@@ -8,14 +8,15 @@
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
 #include "dialing/directory_file.h"
-#include "dialing/line_settings.h"
-#include "terminal/prompt.h"
+#include "session/channels.h"
+#include "session/line_settings.h"
+#include "session/reply.h"
+#include "session/status_line.h"
 
 namespace qv {
 
 namespace {
 
-constexpr std::string_view kProceed = "===Proceed ...";
 constexpr int kLargestCode = 255;
 
 // The strip code at a position of the strip/convert string; a code past

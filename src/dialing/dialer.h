@@ -21,7 +21,9 @@ void show_name(SessionState& s, std::string_view name);
 // The modem dialing command, the last number and a carriage return.
 std::string dial_string(const SessionState& s);
 
-// Alt-Q with a number dialled before: dials it again until the remote answers.
+// Alt-Q: the number dialled last, again until the remote answers; with no
+// number dialled yet, a word that there is nothing to redial.
+Next redial_command(SessionState& s);
 Next redial(SessionState& s);
 // Alt-Z: the elapsed time of the call in progress.
 Next call_timer(SessionState& s);

@@ -6,13 +6,15 @@
 
 #include "core/channels.h"
 #include "core/places.h"
-#include "core/recover.h"
 #include "core/session_state.h"
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
 #include "dialing/dialer.h"
 #include "dialing/directory_file.h"
-#include "terminal/prompt.h"
+#include "session/channels.h"
+#include "session/recover.h"
+#include "session/reply.h"
+#include "session/status_line.h"
 
 namespace qv {
 
@@ -24,7 +26,6 @@ constexpr int kPromptRow = 21;
 constexpr int kCommandColumn = 14;
 constexpr int kReviseColumn = 20;
 constexpr size_t kPrefixShown = 24;
-constexpr std::string_view kProceed = "===Proceed ...";
 
 constexpr std::string_view kColumnHeads =
     "   Name                             Phone #   Comm Param  Echo Mesg Strip Pace ";
@@ -266,11 +267,6 @@ void clear_question_row(SessionState& s) {
   put_at(s, 22, 1, std::string(79, ' '));
   screen_locate(s.dev, 22, 1);
   screen_cursor(s.dev, true);
-}
-
-void put_at(SessionState& s, int row, int col, std::string_view text) {
-  screen_locate(s.dev, row, col);
-  screen_put(s.dev, text);
 }
 
 void put_stored_at(SessionState& s, int row, int col, std::string_view text) {

@@ -26,8 +26,6 @@ int entry_row(const SessionState& s, int entry);
 void clear_prompt_area(SessionState& s);
 // Row 22 blanked; the cursor visible at its column 1.
 void clear_question_row(SessionState& s);
-// The text at (row, col) in the colours in force.
-void put_at(SessionState& s, int row, int col, std::string_view text);
 // A text from the file or typed by the user, at (row, col): its control
 // codes are shown as the reply editor shows them when typed, so that a
 // name holding a form feed or a carriage return cannot clear or break the

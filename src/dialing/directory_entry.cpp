@@ -9,7 +9,7 @@
 #include "devices/devices.h"
 #include "dialing/dialing_directory.h"
 #include "dialing/directory_file.h"
-#include "terminal/prompt.h"
+#include "session/reply.h"
 
 namespace qv {
 

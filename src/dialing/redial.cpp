@@ -3,12 +3,12 @@
 #include <string_view>
 
 #include "core/places.h"
-#include "core/recover.h"
 #include "core/session_state.h"
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
 #include "dialing/dialer.h"
-#include "terminal/prompt.h"
+#include "session/reply.h"
+#include "session/status_line.h"
 
 namespace qv {
 
@@ -20,11 +20,6 @@ constexpr double kCycleTicks = 20;
 
 // A key ends the redial wherever it looks for one; the key itself is dropped.
 bool key_pressed(SessionState& s) { return !poll_key(s.dev).empty(); }
-
-void pause(SessionState& s, double ticks) {
-  tone(s.dev, kSilent, ticks);
-  tone(s.dev, kSilent, 1);
-}
 
 // About the time 66 characters take at the line's speed. A speed that does
 // not read as a positive number (left by a rejected entry) listens as 300.
@@ -68,10 +63,10 @@ void attempt(SessionState& s) {
 Outcome listen(SessionState& s) {
   for (;;) {
     if (key_pressed(s)) return Outcome::Terminated;
-    pause(s, listen_ticks(s));
+    pause(s.dev, listen_ticks(s));
     if (line_waiting(s.dev) == 0) continue;
     std::string answer = line_read(s.dev, line_waiting(s.dev));
-    pause(s, listen_ticks(s));
+    pause(s.dev, listen_ticks(s));
     answer = seven_bits(answer + line_read(s.dev, line_waiting(s.dev)));
     screen_put(s.dev, answer);
     if (holds_echo(answer, s.dialing.modem_command)) continue;
@@ -84,7 +79,7 @@ Outcome listen(SessionState& s) {
 bool wait_between_attempts(SessionState& s) {
   int cycles = std::max(s.work.redial_delay - 1, 1);
   for (int i = 0; i < cycles; ++i) {
-    pause(s, kCycleTicks);
+    pause(s.dev, kCycleTicks);
     if (key_pressed(s)) return false;
   }
   return true;
@@ -92,8 +87,7 @@ bool wait_between_attempts(SessionState& s) {
 
 Next connected(SessionState& s) {
   s.dialing.call_start = clock_time(s.dev);
-  s.prompt.status_text = " REMOTE COMPUTER ON LINE  *** HIT ANY KEY TO PROCEED ***";
-  show_status(s);
+  show_status(s, " REMOTE COMPUTER ON LINE  *** HIT ANY KEY TO PROCEED ***");
   while (!key_pressed(s)) {
     tone(s.dev, 600, 4);
     tone(s.dev, 900, 4);
@@ -111,7 +105,7 @@ Next terminated(SessionState& s) {
   screen_clear(s.dev);
   beep(s.dev);
   screen_put_line(s.dev, "===REDIAL TERMINATED...back in terminal mode");
-  screen_put_line(s.dev, "===Proceed ...");
+  screen_put_line(s.dev, kProceed);
   restore_status(s);
   return go(Step::LoopTop);
 }
@@ -120,10 +114,9 @@ Next terminated(SessionState& s) {
 // nothing to dial on: the user is told instead of left listening.
 Next line_not_open(SessionState& s) {
   beep(s.dev);
-  s.prompt.status_text = "LINE NOT OPEN";
-  show_alert(s);
+  show_alert(s, "LINE NOT OPEN");
   screen_put_line(s.dev, "");
-  screen_put_line(s.dev, "===Proceed ...");
+  screen_put_line(s.dev, kProceed);
   return go(Step::LoopTop);
 }
 
@@ -138,13 +131,20 @@ Next redial_attempts(SessionState& s) {
 
 }  // namespace
 
+Next redial_command(SessionState& s) {
+  if (!s.dialing.last_number.empty()) return redial(s);
+  beep(s.dev);
+  screen_put_line(s.dev, "(nothing to redial)");
+  screen_put_line(s.dev, kProceed);
+  return go(Step::LoopTop);
+}
+
 Next redial(SessionState& s) {
   if (!line_is_open(s.dev)) return line_not_open(s);
   PlaceScope at(s.dev, place::kRedial);
   screen_clear(s.dev);
-  s.prompt.status_text = " Redialing...  *** HIT ANY KEY TO TERMINATE ***  (redial started at " +
-                         clock_time(s.dev) + ")";
-  show_status(s);
+  show_status(s, " Redialing...  *** HIT ANY KEY TO TERMINATE ***  (redial started at " +
+                     clock_time(s.dev) + ")");
   try {
     return redial_attempts(s);
   } catch (const DeviceError&) {

@@ -9,7 +9,9 @@
 #include "devices/ascii.h"
 #include "devices/devices.h"
 #include "keys/key_pages.h"
-#include "terminal/prompt.h"
+#include "session/channels.h"
+#include "session/reply.h"
+#include "session/status_line.h"
 
 namespace qv {
 
@@ -25,11 +27,6 @@ constexpr char kDividerLeft = '\xC6', kDividerRight = '\xB5';
 constexpr char kBottomLeft = '\xD4', kBottomRight = '\xBE';
 
 std::string rule(char left, char right) { return left + std::string(kBoxWidth - 2, kRule) + right; }
-
-void put_at(SessionState& s, int row, int col, std::string_view text) {
-  screen_locate(s.dev, row, col);
-  screen_put(s.dev, text);
-}
 
 // The first 33 characters of a key string, as the user typed them: a
 // carriage return as the C/R substitute, other control codes as bright
@@ -117,7 +114,7 @@ void leave(SessionState& s, int row, int col) {
   }
   resume_capture(s);
   clear_box_bottom(s);
-  put_at(s, 16, 40, "===Proceed ...");
+  put_at(s, 16, 40, kProceed);
   screen_locate(s.dev, row, col);
 }
 

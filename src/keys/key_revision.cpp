@@ -11,7 +11,8 @@
 #include "keys/key_directory.h"
 #include "keys/key_file.h"
 #include "keys/key_pages.h"
-#include "terminal/prompt.h"
+#include "session/reply.h"
+#include "session/status_line.h"
 
 namespace qv {
 
@@ -40,11 +41,6 @@ std::optional<ChosenKey> key_for_scan(int page, int scan) {
   if (scan >= scan::kCtrlF1 && scan <= scan::kCtrlF10)
     return titled(scan - 63, "Ctrl", scan - scan::kCtrlF1 + 1);
   return std::nullopt;
-}
-
-void put_at(SessionState& s, int row, int col, std::string_view text) {
-  screen_locate(s.dev, row, col);
-  screen_put(s.dev, text);
 }
 
 // Nothing: X, back to the terminal.

@@ -1,13 +1,15 @@
 #include "program/driver.h"
 
-#include "core/recover.h"
 #include "core/session_state.h"
 #include "devices/devices.h"
+#include "program/command_keys.h"
 #include "program/startup.h"
+#include "session/recover.h"
 #include "terminal/alt_keys.h"
 #include "terminal/terminal_loop.h"
 #include "transfer/capture.h"
 #include "transfer/screen_dump.h"
+#include "transfer/transmit.h"
 
 namespace qv {
 
@@ -22,6 +24,11 @@ Next dispatch(SessionState& s, const Next& next) {
     case Step::ReceiveStep: return receive_step(s);
     case Step::AltKeyEntry: return alt_key_entry(s);
     case Step::AltKeyIdle: devices_idle(s.dev); return alt_key_entry(s);
+    case Step::CommandKey: return dispatch_command(s, scan_code_of(next.text));
+    case Step::TransmitTurn: return continue_transmission(s, false);
+    case Step::TransmitResume: return continue_transmission(s, true);
+    case Step::XmodemSendCancel: return cancel_xmodem_send(s);
+    case Step::XmodemReceiptCancel: return cancel_xmodem_receipt(s);
     case Step::Startup: return start_program(s);
     case Step::StartupStep3: return startup_step3(s);
     case Step::StartupStep4: return startup_step4(s);
@@ -31,6 +38,7 @@ Next dispatch(SessionState& s, const Next& next) {
     case Step::StartupHandOver: return startup_hand_over(s);
     case Step::DefaultsRebuild: return startup_rebuild_defaults(s);
     case Step::DefaultsInMemory: return startup_defaults_in_memory(s);
+    case Step::NoSerialPort: return report_no_serial_port(s);
     case Step::ReceiveCommand: return receive_command(s);
     case Step::EndOfDump: return end_of_dump(s);
     case Step::ExitProgram: return exit_program(s);

@@ -2,16 +2,17 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "core/channels.h"
 #include "core/places.h"
-#include "core/recover.h"
 #include "core/session_state.h"
 #include "devices/devices.h"
-#include "frame/settings.h"
 #include "keys/key_file.h"
-#include "terminal/prompt.h"
+#include "session/channels.h"
+#include "session/line_settings.h"
+#include "session/reply.h"
+#include "session/status_line.h"
+#include "settings/settings.h"
 #include "terminal/screen_codes.h"
 
 namespace qv {
@@ -35,11 +36,6 @@ std::string framed(int left, std::string_view middle, int right) {
   std::string row(1, static_cast<char>(left));
   row.append(middle).push_back(static_cast<char>(right));
   return row;
-}
-
-void put_at(SessionState& s, int row, int col, std::string_view text) {
-  screen_locate(s.dev, row, col);
-  screen_put(s.dev, text);
 }
 
 // The opening notice: what this program is and where it keeps its files.
@@ -77,9 +73,14 @@ void opening_notice(SessionState& s) {
 
 void initial_state(SessionState& s) {
   file_close_all(s.dev);
+  s.command = CommandState{};
   s.term = TerminalState{};
+  s.printout = PrintoutState{};
+  s.line_status = LineStatus{};
   s.prompt = PromptState{};
-  s.transfer = TransferState{};
+  s.file_prompt = FilePromptState{};
+  s.capture = CaptureState{};
+  s.transmit = TransmitState{};
   s.dialing = DialingState{};
   s.split = SplitLine{};
   s.ibm3101 = Ibm3101State{};
@@ -139,7 +140,7 @@ void open_serial_line(SessionState& s) {
   line_close(s.dev);
   line_open(s.dev, s.line.param_string);
   if (!s.work.modem_init.empty()) line_write(s.dev, s.work.modem_init);
-  s.term.line_down_told = false;
+  line_seen_open(s);
 }
 
 Next hand_over(SessionState& s) {
@@ -148,7 +149,7 @@ Next hand_over(SessionState& s) {
   draw_help_line(s);
   screen_cursor(s.dev, true);
   screen_locate(s.dev, 1, 1);
-  screen_put(s.dev, "===Proceed ...\r");
+  screen_put_line(s.dev, kProceed);
   s.startup.terminal_started = true;
   return go(Step::LoopTop);
 }
@@ -217,7 +218,9 @@ Next startup_step8(SessionState& s) {
   return startup_step9(s);
 }
 
+// Also where a full disk that refused the key file goes on.
 Next startup_step9(SessionState& s) {
+  s.startup.loading_keys = false;
   resume_capture(s);
   open_serial_line(s);
   return startup_hand_over(s);
@@ -228,26 +231,18 @@ Next startup_hand_over(SessionState& s) {
   return hand_over(s);
 }
 
-void put_message_line(SessionState& s, std::string_view text) {
-  int col = cursor_col(s.dev);
-  if (col > 1 && static_cast<size_t>(kScreenCols - col + 1) < text.size()) screen_put(s.dev, "\r");
-  screen_put_line(s.dev, text);
-}
-
 Next exit_program(SessionState& s) {
   Devices& dev = s.dev;
   PlaceScope at(dev, place::kExit);
   screen_put(dev, "\r\r(returning to DOS)\r");
-  tone(dev, kSilent, 25);
-  tone(dev, kSilent, 1);
+  pause(dev, 25);
   screen_colour(dev, 7, 0);
   screen_clear(dev);
   // Leaving: a device that fails to close has nothing left to be told.
   try {
     // The unfinished last line goes to the printer before it closes: the
     // printed copy ends where the text on the screen did.
-    if (printer_holds_channel(s) && !s.term.print_buffer.empty())
-      file_write(dev, kPrintChannel, std::exchange(s.term.print_buffer, {}));
+    print_what_is_left(s);
   } catch (const DeviceError&) {
   }
   try {

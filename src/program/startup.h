@@ -24,11 +24,7 @@ Next startup_defaults_in_memory(SessionState& s);
 
 // The one way out: the farewell, the screen and every device closed.
 Next exit_program(SessionState& s);
+// The line never opened: the program cannot work, and ends with status 1.
 Next report_no_serial_port(SessionState& s);
-
-// A message and a line end at the cursor. One that would not fit in what is
-// left of the cursor's row (right after the reminder box, or after a typed
-// answer) begins on the next row instead of being split at the edge.
-void put_message_line(SessionState& s, std::string_view text);
 
 }  // namespace qv

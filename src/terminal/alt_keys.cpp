@@ -10,7 +10,8 @@
 #include "devices/control_chars.h"
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
-#include "terminal/prompt.h"
+#include "session/reply.h"
+#include "session/status_line.h"
 
 namespace qv {
 
@@ -24,9 +25,6 @@ constexpr int kTextCol = 15;  // the text typed starts here
 // after that cuts it back to 49 and is lost.
 constexpr size_t kMaxText = 50;
 constexpr size_t kCutText = 49;
-constexpr int kCells = 10;
-constexpr int kCellWidth = 8;
-constexpr int kCellText = 7;
 
 void put_on_row25(SessionState& s, int col, std::string_view text) {
   screen_locate(s.dev, 25, col);
@@ -123,22 +121,6 @@ Next close_dialogue(SessionState& s) {
   return go(Step::LoopTop);
 }
 
-// A string's character in the strip: a return as the substitute, other
-// control codes bright on the strip's colour. A substitute that is itself a
-// control code shows as its letter too: written as it is, it would move the
-// cursor or clear the screen.
-void draw_strip_char(SessionState& s, char c) {
-  if (c == kReturn && !s.work.cr_substitute.empty()) c = s.work.cr_substitute[0];
-  auto code = static_cast<unsigned char>(c);
-  if (code >= 32) {
-    screen_put(s.dev, std::string_view(&c, 1));
-  } else {
-    screen_colour(s.dev, s.work.highlight, s.work.foreground & 7);
-    screen_put(s.dev, std::string(1, static_cast<char>(code + 64)));
-    set_reversed_colours(s);
-  }
-}
-
 }  // namespace
 
 // One key a pass: the driver comes back for the next, and idles when there
@@ -161,24 +143,6 @@ Next alt_key_entry(SessionState& s) {
     return go(Step::AltKeyEntry);
   }
   return take_text_key(s, key) ? close_dialogue(s) : go(Step::AltKeyEntry);
-}
-
-// Column 80 of row 25 is never written: the screen would scroll.
-void draw_alt_strip(SessionState& s) {
-  for (int i = 1; i <= kCells; ++i) {
-    screen_locate(s.dev, 25, kCellWidth * (i - 1) + 1);
-    screen_put(s.dev, std::string(1, static_cast<char>('0' + i % 10)));
-    set_reversed_colours(s);
-    const std::string& text = s.term.alt_strings[static_cast<size_t>(i - 1)];
-    for (size_t p = 0; p < kCellText; ++p) {
-      if (cursor_col(s.dev) == 80) break;
-      if (p < text.size())
-        draw_strip_char(s, text[p]);
-      else
-        screen_put(s.dev, " ");
-    }
-    set_normal_colours(s);
-  }
 }
 
 }  // namespace qv

@@ -11,8 +11,7 @@ Next send_break(SessionState& s) {
   int kept = uart_read(s.dev, reg);
   uart_write(s.dev, reg, kept | lcr::kBreak);
   // The second pause starts only when the first has ended.
-  tone(s.dev, kSilent, kBreakTicks);
-  tone(s.dev, kSilent, 1);
+  pause(s.dev, kBreakTicks);
   uart_write(s.dev, reg, kept);
   return go(Step::LoopTop);
 }

@@ -5,7 +5,7 @@
 #include "core/session_state.h"
 #include "devices/control_chars.h"
 #include "devices/devices.h"
-#include "terminal/prompt.h"
+#include "session/reply.h"
 
 namespace qv {
 

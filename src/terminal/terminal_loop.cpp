@@ -3,28 +3,22 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/channels.h"
 #include "core/places.h"
-#include "core/recover.h"
 #include "core/session_state.h"
 #include "devices/control_chars.h"
 #include "devices/devices.h"
-#include "dialing/line_settings.h"
-#include "terminal/alt_keys.h"
-#include "terminal/command_keys.h"
+#include "session/channels.h"
+#include "session/line_settings.h"
+#include "session/reply.h"
+#include "session/status_line.h"
 #include "terminal/ibm3101.h"
-#include "terminal/prompt.h"
 #include "terminal/screen_codes.h"
 #include "terminal/split_screen.h"
-#include "transfer/capture.h"
-#include "transfer/transmit.h"
 
 namespace qv {
 
 namespace {
 
-constexpr std::string_view kXon{&kXonChar, 1};
-constexpr std::string_view kXoff{&kXoffChar, 1};
 // The final characters of an escape sequence, by their position 1-7.
 constexpr std::string_view kFinals = "fmJ\x0e]|[";
 constexpr int kKeepCollecting = 7;
@@ -37,44 +31,34 @@ int chars_waiting(SessionState& s) {
   return line_waiting(s.dev);
 }
 
-void send_flow(SessionState& s, std::string_view code) {
-  PlaceScope at(s.dev, place::kFlowControl);
-  if (line_is_open(s.dev)) line_write(s.dev, code);
-}
-
-void print_text(SessionState& s, std::string_view text) {
-  if (!s.term.printout_on) return;
-  s.term.print_buffer += text;
-  flush_printout(s);
-}
-
 // In split-screen mode the alert goes where received text goes on: the
 // typing line has no room for it, and a character past its end would scroll
 // the received text.
 void tell_line_down(SessionState& s) {
-  s.prompt.status_text = "LINE NOT OPEN";
   if (!s.split.on) {
-    show_alert(s);
+    show_alert(s, "LINE NOT OPEN");
     return;
   }
   screen_locate(s.dev, s.prompt.saved_row, s.prompt.saved_col);
-  show_alert(s);
+  show_alert(s, "LINE NOT OPEN");
   s.prompt.saved_row = cursor_row(s.dev);
   s.prompt.saved_col = cursor_col(s.dev);
   screen_locate(s.dev, 25, s.split.line.empty() ? 1 : s.split.column);
+}
+
+bool buffer_runs_short(SessionState& s) {
+  PlaceScope at(s.dev, place::kFlowControl);
+  return line_is_open(s.dev) && line_free(s.dev) < kXoffThreshold;
 }
 
 // A line that failed to open stays closed: typed text goes nowhere, and the
 // user is told so once.
 void send_typed(SessionState& s, const std::string& text) {
   if (!line_is_open(s.dev)) {
-    if (!s.term.line_down_told) {
-      s.term.line_down_told = true;
-      tell_line_down(s);
-    }
+    if (line_down_untold(s)) tell_line_down(s);
     return;
   }
-  s.term.line_down_told = false;
+  line_seen_open(s);
   PlaceScope at(s.dev, place::kLoopSend);
   line_write(s.dev, text);
 }
@@ -83,7 +67,7 @@ void send_typed(SessionState& s, const std::string& text) {
 // remote stopped by XOFF sends nothing more, so an XON still owed once the
 // buffer is empty (a key took the pass that emptied it, say) cannot wait
 // for received text to be sent.
-bool receive_due(SessionState& s) { return chars_waiting(s) > 0 || s.term.xoff_sent; }
+bool receive_due(SessionState& s) { return chars_waiting(s) > 0 || s.line_status.xoff_sent; }
 
 // After the echo: split-screen typing, the send, then received characters.
 Next after_echo(SessionState& s, const std::string& text) {
@@ -188,10 +172,7 @@ Next after_block(SessionState& s) {
     if (!key.empty()) return Next{Step::KeyStep, key, 0};
   }
   if (chars_waiting(s) > 0) return go(Step::ReceiveStep);
-  if (s.term.xoff_sent) {
-    s.term.xoff_sent = false;
-    send_flow(s, kXon);
-  }
+  send_xon_if_owed(s);
   if (s.term.alt_entry_pending) {
     // In split-screen mode the block has stored its end already; the
     // cursor now stands on the typing line.
@@ -206,12 +187,14 @@ Next after_block(SessionState& s) {
 
 }  // namespace
 
+// A transmission takes its turn here, after whatever wrote on the screen
+// since its last block. An XMODEM transfer runs inside its own step: seen
+// here, a failure has left it.
 Next terminal_loop(SessionState& s) {
-  if (s.transfer.transmit_active)
-    return s.transfer.transmit_mode == TransmitMode::Xmodem ? cancel_xmodem_send(s)
-                                                            : continue_transmission(s);
-  // A receipt runs inside its own step: seen here, a failure has left it.
-  if (s.transfer.xmodem_receive && s.transfer.capture_active) return cancel_xmodem_receipt(s);
+  if (s.transmit.active)
+    return go(s.transmit.mode == TransmitMode::Xmodem ? Step::XmodemSendCancel
+                                                      : Step::TransmitResume);
+  if (s.capture.xmodem && s.capture.active) return go(Step::XmodemReceiptCancel);
   if (s.split.on) {
     if (s.split.line.empty()) s.split.column = 1;
     split_back_to_typing(s);
@@ -226,7 +209,7 @@ Next terminal_loop(SessionState& s) {
 }
 
 Next key_step(SessionState& s, const std::string& key) {
-  if (is_extended(key)) return dispatch_command(s, scan_code_of(key));
+  if (is_extended(key)) return Next{Step::CommandKey, key, 0};
   if (key.size() == 1 && key[0] == kBackspace) {
     s.term.typed_column = count_typed(s.term.typed_column, -1);
     if (s.line.echo) {
@@ -254,13 +237,7 @@ Next margin_step(SessionState& s, const std::string& text) {
 }
 
 Next receive_step(SessionState& s) {
-  {
-    PlaceScope at(s.dev, place::kFlowControl);
-    if (line_is_open(s.dev) && line_free(s.dev) < kXoffThreshold) {
-      s.term.xoff_sent = true;
-      line_write(s.dev, kXoff);
-    }
-  }
+  if (buffer_runs_short(s)) send_xoff(s);
   if (chars_waiting(s) > 0) take_block(s);
   return after_block(s);
 }
@@ -286,31 +263,6 @@ void show_received(SessionState& s, const std::string& block) {
     }
   }
   draw_run(block.size());
-}
-
-void flush_printout(SessionState& s) {
-  std::string& buffer = s.term.print_buffer;
-  for (size_t bs = buffer.find(kBackspace); bs != std::string::npos && bs > 0;
-       bs = buffer.find(kBackspace)) {
-    buffer.erase(bs - 1, 2);
-  }
-  if (!printer_holds_channel(s)) {
-    buffer.clear();
-    return;
-  }
-  run_recovering(s, Step::EndOfFlush, [&] {
-    PlaceScope at(s.dev, place::kPrintout);
-    for (size_t cr = buffer.find(kReturn); cr != std::string::npos; cr = buffer.find(kReturn)) {
-      std::string line = buffer.substr(0, cr);
-      buffer.erase(0, cr + 1);
-      file_write_line(s.dev, kPrintChannel, line);
-    }
-    if (buffer.size() > kPrintRemainder) {
-      std::string rest = std::move(buffer);
-      buffer.clear();
-      file_write(s.dev, kPrintChannel, rest);
-    }
-  });
 }
 
 }  // namespace qv

@@ -9,7 +9,6 @@ namespace qv {
 struct SessionState;
 
 inline constexpr int kXoffThreshold = 128;  // free places in the receive buffer
-inline constexpr size_t kPrintRemainder = 220;
 
 // The terminal loop, one stretch at a time: each returns where it goes on.
 // From the top.
@@ -20,10 +19,6 @@ Next key_step(SessionState& s, const std::string& key);
 Next margin_step(SessionState& s, const std::string& text);
 // Received characters.
 Next receive_step(SessionState& s);
-
-// Prints the completed lines of the print buffer, and the rest when it has
-// grown past 220 characters; returns to its caller after a printer failure.
-void flush_printout(SessionState& s);
 
 // Shows a received block on the screen: DEL skipped, backspace
 // erases, escape sequences collected for the screen codes.

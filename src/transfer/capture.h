@@ -1,16 +1,11 @@
 #pragma once
 
-#include <string_view>
-
 #include "core/next.h"
 
 namespace qv {
 
 struct SessionState;
 
-// A received block, after stripping, into the capture file. Each block goes
-// to the disk as it comes, so a program that is killed loses none of it.
-void capture_write(SessionState& s, std::string_view block);
 // The receive command (Alt-R): starts a text capture or an XMODEM receipt,
 // or ends the receipt in progress. Also the recovery's way to end a capture
 // on a full disk.

@@ -7,14 +7,15 @@
 
 #include "core/channels.h"
 #include "core/places.h"
-#include "core/recover.h"
 #include "core/session_state.h"
 #include "devices/ascii.h"
 #include "devices/control_chars.h"
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
 #include "devices/screen_model.h"
-#include "terminal/prompt.h"
+#include "session/channels.h"
+#include "session/recover.h"
+#include "session/reply.h"
 
 namespace qv {
 
@@ -58,12 +59,12 @@ FirstKey first_key(SessionState& s, std::string& text) {
 // no memory of its own and takes the name of the previous prompt.
 std::string recalled(const SessionState& s, FileCommand command) {
   switch (command) {
-    case FileCommand::Receive: return s.transfer.last_receive_spec;
-    case FileCommand::Transmit: return s.transfer.last_transmit_spec;
-    case FileCommand::View: return s.transfer.last_view_spec;
+    case FileCommand::Receive: return s.file_prompt.last_receive;
+    case FileCommand::Transmit: return s.file_prompt.last_transmit;
+    case FileCommand::View: return s.file_prompt.last_view;
     case FileCommand::Delete: break;
   }
-  return s.transfer.file_spec;
+  return s.file_prompt.spec;
 }
 
 // The row of the prompt once its reply has been ended: the reply runs on
@@ -82,7 +83,7 @@ int edit_reply(SessionState& s, const std::string& text) {
   s.prompt.reply_limit = kSpecLimit;
   continue_reply(s);
   upper_reply(s);
-  s.transfer.file_spec = s.prompt.reply;
+  s.file_prompt.spec = s.prompt.reply;
   screen_put_line(s.dev, "");
   screen_cursor(s.dev, true);
   return prompt_row_above(s);
@@ -96,7 +97,7 @@ int read_spec(SessionState& s, FileCommand command) {
   for (;;) {
     FirstKey first = first_key(s, text);
     if (first == FirstKey::Cancel) {
-      s.transfer.file_spec.clear();
+      s.file_prompt.spec.clear();
       screen_put_line(s.dev, "");
       return cursor_row(s.dev);
     }
@@ -126,19 +127,19 @@ void run_listing(SessionState& s, const std::string& name) {
 }
 
 void remember_spec(SessionState& s, FileCommand command) {
-  const std::string& name = s.transfer.file_spec;
+  const std::string& name = s.file_prompt.spec;
   switch (command) {
-    case FileCommand::Receive: s.transfer.last_receive_spec = name; break;
-    case FileCommand::Transmit: s.transfer.last_transmit_spec = name; break;
-    case FileCommand::View: s.transfer.last_view_spec = name; break;
+    case FileCommand::Receive: s.file_prompt.last_receive = name; break;
+    case FileCommand::Transmit: s.file_prompt.last_transmit = name; break;
+    case FileCommand::View: s.file_prompt.last_view = name; break;
     case FileCommand::Delete: break;
   }
 }
 
 void notices(SessionState& s) {
-  TransferState& t = s.transfer;
-  bool xmodem = t.transmit_mode == TransmitMode::Xmodem || t.xmodem_receive;
-  if ((xmodem || t.transmit_mode == TransmitMode::Binary) && s.line.data_bits != "8") {
+  TransmitMode mode = s.transmit.mode;
+  bool xmodem = mode == TransmitMode::Xmodem || s.capture.xmodem;
+  if ((xmodem || mode == TransmitMode::Binary) && s.line.data_bits != "8") {
     beep(s.dev);
     screen_put_line(s.dev, "***Automatically converting to 8 databits for XMODEM***");
   }
@@ -153,26 +154,26 @@ void notices(SessionState& s) {
 // open lets a file that cannot be replaced be refused like one that cannot
 // be opened, and the prompt asks again.
 void open_file(SessionState& s, FileCommand command) {
-  const std::string& name = s.transfer.file_spec;
+  const std::string& name = s.file_prompt.spec;
   PlaceScope at(s.dev, place::kSpecOpen);
   if (command != FileCommand::Receive) {
     file_open(s.dev, kTransmitChannel, name, FileMode::Input);
     return;
   }
   file_open(s.dev, kCaptureChannel, name, FileMode::Append);
-  if (!s.transfer.xmodem_receive) return;
+  if (!s.capture.xmodem) return;
   file_close(s.dev, kCaptureChannel);
   file_delete(s.dev, name);
   file_open(s.dev, kCaptureChannel, name, FileMode::Random, 128);
 }
 
 void hand_over(SessionState& s, FileCommand command) {
-  const std::string& name = s.transfer.file_spec;
+  const std::string& name = s.file_prompt.spec;
   screen_put_line(s.dev, std::string(name.size() + kReplyColumn, '='));
   switch (command) {
-    case FileCommand::Receive: s.transfer.capture_file_name = name; break;
-    case FileCommand::Transmit: s.transfer.transmit_file_name = name; break;
-    case FileCommand::View: s.transfer.view_file_name = name; break;
+    case FileCommand::Receive: s.capture.file_name = name; break;
+    case FileCommand::Transmit: s.transmit.file_name = name; break;
+    case FileCommand::View: s.file_prompt.view_file_name = name; break;
     case FileCommand::Delete: break;
   }
 }
@@ -184,7 +185,7 @@ enum class Outcome { Opened, Cancelled, AskAgain };
 Outcome take_spec(SessionState& s, FileCommand command, int prompt_row, bool& open_failed) {
   bool offered = false;
   for (;;) {
-    std::string& name = s.transfer.file_spec;
+    std::string& name = s.file_prompt.spec;
     if (name.empty()) {
       if (open_failed) resume_printout(s);
       beep(s.dev);
@@ -237,14 +238,14 @@ bool prompt_file_spec(SessionState& s, FileCommand command) {
 }
 
 void apply_file_option(SessionState& s, FileCommand command, std::string_view option) {
-  TransferState& t = s.transfer;
+  TransmitState& t = s.transmit;
   if (option == "B") {
-    t.transmit_mode = TransmitMode::Binary;
+    t.mode = TransmitMode::Binary;
   } else if (option == "X") {
-    if (command == FileCommand::Receive) t.xmodem_receive = true;
-    if (command == FileCommand::Transmit) t.transmit_mode = TransmitMode::Xmodem;
+    if (command == FileCommand::Receive) s.capture.xmodem = true;
+    if (command == FileCommand::Transmit) t.mode = TransmitMode::Xmodem;
   } else if (!option.empty() && option[0] == 'P') {
-    t.transmit_mode = TransmitMode::Paced;
+    t.mode = TransmitMode::Paced;
     t.pace_text = option.substr(1);
     t.pace_value = numeric_value(t.pace_text);
   }
@@ -252,28 +253,25 @@ void apply_file_option(SessionState& s, FileCommand command, std::string_view op
 
 // Reading the drive (a rename of "1" to itself, which can change nothing)
 // tells a drive that is not ready from one that is; any other outcome of it
-// is what is expected.
+// is what is expected. A drive the system will not measure is reported as
+// one not ready.
 void show_drive_space(SessionState& s, std::string_view drive) {
   std::string d(drive);
   char letter = d.empty() ? 'B' : ascii_upper(d[0]);
   int number = letter == 'A' ? 1 : letter == 'C' ? 3 : 2;
   PlaceScope at(s.dev, place::kDriveProbe);
-  try {
-    file_rename(s.dev, d + "1", d + "1");
-  } catch (const DeviceError& e) {
-    Next next = recover(s, e);
-    if (next.step == Step::AfterFreeSpace) return;
-    if (next.step != Step::FreeSpace) throw Detour{next};
-  }
+  auto probed = run_recovering(s, {Step::FreeSpace, Step::AfterFreeSpace},
+                               [&] { file_rename(s.dev, d + "1", d + "1"); });
+  if (probed == Step::AfterFreeSpace) return;
   int64_t sectors = 0;
-  try {
-    sectors = disk_free(s.dev, number);
-  } catch (const DeviceError&) {
-    // A drive the system will not measure is reported as one not ready.
-    Next next = recover(s, DeviceError{fail::kDiskNotReady, place::kDriveProbe});
-    if (next.step != Step::AfterFreeSpace) throw Detour{next};
-    return;
-  }
+  bool measured = run_recovering(s, Step::AfterFreeSpace, [&] {
+    try {
+      sectors = disk_free(s.dev, number);
+    } catch (const DeviceError&) {
+      throw DeviceError{fail::kDiskNotReady, place::kDriveProbe};
+    }
+  });
+  if (!measured) return;
   screen_put_line(s.dev, d + " drive avail. space = " +
                              single_number_field(static_cast<double>(sectors * kSectorBytes)));
 }

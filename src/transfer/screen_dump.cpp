@@ -6,7 +6,8 @@
 #include "core/places.h"
 #include "core/session_state.h"
 #include "devices/devices.h"
-#include "terminal/prompt.h"
+#include "session/channels.h"
+#include "session/status_line.h"
 
 namespace qv {
 
@@ -40,8 +41,7 @@ Next screen_dump(SessionState& s) {
     file_close(s.dev, kCaptureChannel);
     file_open(s.dev, kCaptureChannel, name, FileMode::Append);
   }
-  s.prompt.status_text = " Appending to " + name + " at " + clock_time(s.dev);
-  show_status(s);
+  show_status(s, " Appending to " + name + " at " + clock_time(s.dev));
   {
     PlaceScope at(s.dev, place::kDumpWrite);
     file_write(s.dev, kCaptureChannel, dump_text(s));

@@ -12,9 +12,9 @@
 #include "devices/control_chars.h"
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
-#include "dialing/line_settings.h"
-#include "terminal/command_keys.h"
-#include "terminal/prompt.h"
+#include "session/channels.h"
+#include "session/line_settings.h"
+#include "session/status_line.h"
 #include "transfer/file_prompt.h"
 #include "transfer/xmodem.h"
 
@@ -45,14 +45,9 @@ void send(SessionState& s, std::string_view bytes) {
   if (!bytes.empty() && line_is_open(s.dev)) line_write(s.dev, bytes);
 }
 
-void tell_remote(SessionState& s, std::string_view message) {
-  if (s.line.messages) send(s, message);
-}
-
 // A pause of this many ticks that has ended when it returns.
-void pause(SessionState& s, double ticks) {
-  tone(s.dev, kSilent, std::min(ticks, kLongestPause));
-  tone(s.dev, kSilent, 0);
+void pause_exactly(SessionState& s, double ticks) {
+  pause(s.dev, std::min(ticks, kLongestPause), 0);
 }
 
 std::string read_waiting(SessionState& s) {
@@ -73,8 +68,8 @@ void show_text(SessionState& s, std::string text) {
 }
 
 void save_text_place(SessionState& s) {
-  s.transfer.text_row = cursor_row(s.dev);
-  s.transfer.text_col = cursor_col(s.dev);
+  s.transmit.text_row = cursor_row(s.dev);
+  s.transmit.text_col = cursor_col(s.dev);
 }
 
 // A number in a picture of `whole` digits, a point and `decimals` digits,
@@ -104,7 +99,7 @@ bool is_transmit_key(const std::string& key) {
 // key waits there, the keys typed after it stay in the keyboard: they are
 // that command's (the name at its prompt, say).
 void wait_for_drain(SessionState& s) {
-  TransferState& t = s.transfer;
+  TransmitState& t = s.transmit;
   while ((uart_read(s.dev, s.work.uart_status_register) & kTransmitterEmpty) != kTransmitterEmpty) {
     bool command_waits = !t.held_keys.empty() && is_extended(t.held_keys.back());
     std::string key = command_waits ? std::string() : poll_key(s.dev);
@@ -113,13 +108,13 @@ void wait_for_drain(SessionState& s) {
       return;
     }
     if (!key.empty()) t.held_keys.push_back(key);
-    pause(s, kDrainPollTicks);
+    pause_exactly(s, kDrainPollTicks);
   }
 }
 
 // The next key for the transmission: one typed during a drain first.
 std::string next_key(SessionState& s) {
-  std::vector<std::string>& held = s.transfer.held_keys;
+  std::vector<std::string>& held = s.transmit.held_keys;
   if (held.empty()) return poll_key(s.dev);
   std::string key = held.front();
   held.erase(held.begin());
@@ -140,7 +135,7 @@ void show_progress(SessionState& s) {
 // after, and would keep its last digit.
 void show_block_count(SessionState& s) {
   int row = cursor_row(s.dev), col = cursor_col(s.dev);
-  std::string count = number_text(std::ceil(static_cast<double>(s.transfer.file_size) / kBlock));
+  std::string count = number_text(std::ceil(static_cast<double>(s.transmit.file_size) / kBlock));
   int width = static_cast<int>(count.size());
   screen_locate(s.dev, 25, std::max(1, std::min(kFigureColumn, 80 - width)));
   screen_put(s.dev, count);
@@ -160,22 +155,19 @@ std::string status_suffix(TransmitMode mode) {
 // The text of a block goes on where the previous block's ended, over an
 // "<<XOFF>>" written since and away from the figure on row 25.
 void back_to_text(SessionState& s) {
-  screen_locate(s.dev, s.transfer.text_row, s.transfer.text_col);
+  screen_locate(s.dev, s.transmit.text_row, s.transmit.text_col);
 }
 
 // A command key read during the transmission: the transmission stays
 // active and goes on, below the command's text, when the loop comes back.
-Next hand_to_command(SessionState& s, const std::string& key) {
-  s.transfer.text_moved = true;
-  return dispatch_command(s, scan_code_of(key));
-}
+Next hand_to_command(const std::string& key) { return Next{Step::CommandKey, key, 0}; }
 
 Next last_block(SessionState& s) {
-  TransferState& t = s.transfer;
+  TransmitState& t = s.transmit;
   std::string record = record_get(s.dev, kTransmitChannel, t.block_number);
   back_to_text(s);
-  bool paced = t.transmit_mode == TransmitMode::Paced;
-  bool binary = t.transmit_mode == TransmitMode::Binary;
+  bool paced = t.mode == TransmitMode::Paced;
+  bool binary = t.mode == TransmitMode::Binary;
   int64_t count = kBlock * (t.block_number - 1);
   std::string out;  // sent, and shown unless binary, a line at a time
   for (char c : record) {
@@ -203,41 +195,40 @@ Next last_block(SessionState& s) {
 // its length, and both ends of the transmission restore the user's format.
 void eight_data_bits(SessionState& s) {
   PlaceScope at(s.dev, place::kTransmit);
-  uart_write(s.dev, s.work.uart_control_register, line_control_value("N", "8", s.line.stop_bits));
+  set_eight_bit_format(s);
 }
 
 }  // namespace
 
 Next transmit_command(SessionState& s) {
-  TransferState& t = s.transfer;
-  if (t.transmit_active) return terminate_transmission(s);
-  t.transmit_mode = TransmitMode::Plain;
+  TransmitState& t = s.transmit;
+  if (t.active) return terminate_transmission(s);
+  t.mode = TransmitMode::Plain;
   beep(s.dev);
   screen_put_line(s.dev, "");
   screen_put_line(s.dev, "===TRANSMIT A FILE===");
   if (!prompt_file_spec(s, FileCommand::Transmit)) return go(Step::LoopTop);
   {
     PlaceScope at(s.dev, place::kTransmit);
-    file_open(s.dev, kTransmitChannel, t.transmit_file_name, FileMode::Random, kBlock);
+    file_open(s.dev, kTransmitChannel, t.file_name, FileMode::Random, kBlock);
     t.file_size = file_length(s.dev, kTransmitChannel);
   }
-  s.prompt.status_text = " Transmitting " + t.last_transmit_spec + " (ALT-T to terminate)" +
-                         status_suffix(t.transmit_mode);
-  show_status(s);
-  bool xmodem = t.transmit_mode == TransmitMode::Xmodem;
+  show_status(s, " Transmitting " + s.file_prompt.last_transmit + " (ALT-T to terminate)" +
+                     status_suffix(t.mode));
+  bool xmodem = t.mode == TransmitMode::Xmodem;
   if (xmodem) {
     show_block_count(s);
   } else {
     PlaceScope at(s.dev, place::kTransmit);
     tell_remote(s, kStartMessage);
   }
-  t.transmit_active = true;
+  t.active = true;
   return xmodem ? xmodem_transmit_file(s) : ascii_transmit(s);
 }
 
 Next ascii_transmit(SessionState& s) {
-  TransferState& t = s.transfer;
-  if (t.transmit_mode == TransmitMode::Binary) {
+  TransmitState& t = s.transmit;
+  if (t.mode == TransmitMode::Binary) {
     screen_put_line(s.dev, "(sending file as binary...)");
     eight_data_bits(s);
   }
@@ -246,19 +237,17 @@ Next ascii_transmit(SessionState& s) {
   t.pace_rest.clear();
   t.xoff_hold = false;
   t.command_pending = false;
-  t.text_moved = false;
   t.held_keys.clear();
   t.end_asked = false;
   save_text_place(s);
-  return continue_transmission(s);
+  return continue_transmission(s, false);
 }
 
-Next continue_transmission(SessionState& s) {
-  TransferState& t = s.transfer;
+Next continue_transmission(SessionState& s, bool resumed) {
+  TransmitState& t = s.transmit;
   PlaceScope at(s.dev, place::kTransmit);
-  // After a command the text goes on below what the command wrote.
-  if (t.text_moved) save_text_place(s);
-  t.text_moved = false;
+  // After a command or an alert the text goes on below what they wrote.
+  if (resumed) save_text_place(s);
   std::string block;
   if (!t.pace_rest.empty()) {
     block = t.pace_rest;
@@ -269,34 +258,33 @@ Next continue_transmission(SessionState& s) {
     block = record_get(s.dev, kTransmitChannel, t.block_number);
   }
   back_to_text(s);
-  if (t.transmit_mode == TransmitMode::Paced) {
+  if (t.mode == TransmitMode::Paced) {
     paced_send(s, block);
     if (t.end_asked) return terminate_transmission(s);
     if (t.command_pending) {
       t.command_pending = false;
-      return hand_to_command(s, t.pace_key);
+      return hand_to_command(t.pace_key);
     }
   } else {
     wait_for_drain(s);
     if (t.end_asked) return terminate_transmission(s);
     send(s, block);
-    if (t.transmit_mode == TransmitMode::Plain) show_text(s, block);
+    if (t.mode == TransmitMode::Plain) show_text(s, block);
   }
   save_text_place(s);
   std::string key = flow_check(s);
   if (key.empty()) key = next_key(s);
-  if (is_extended(key)) return hand_to_command(s, key);
-  return go(Step::LoopTop);
+  if (is_extended(key)) return hand_to_command(key);
+  return go(Step::TransmitTurn);
 }
 
 // The minutes left ends by column 79, since writing column 80 of row 25 would
 // scroll the screen: a figure too long for its picture loses its decimal,
 // and one that is still too long shows as "%99999".
 std::string progress_figure(SessionState& s) {
-  const TransferState& t = s.transfer;
+  const TransmitState& t = s.transmit;
   double rest = static_cast<double>(t.file_size - kBlock * t.block_number);
-  if (t.transmit_mode == TransmitMode::Paced)
-    return picture(rest / static_cast<double>(t.file_size), 0, 2);
+  if (t.mode == TransmitMode::Paced) return picture(rest / static_cast<double>(t.file_size), 0, 2);
   double minutes = rest / t.bytes_per_minute;
   std::string figure = picture(minutes, 3, 1);
   if (figure.size() <= kFigureWidth) return figure;
@@ -307,7 +295,7 @@ std::string progress_figure(SessionState& s) {
 // pace_rest and go out first when the transmission comes back, so a
 // command given meanwhile costs the remote none of the file.
 void paced_send(SessionState& s, const std::string& block) {
-  TransferState& t = s.transfer;
+  TransmitState& t = s.transmit;
   t.pace_rest.clear();
   std::string line;
   for (size_t i = 0; i < block.size(); ++i) {
@@ -334,7 +322,7 @@ void paced_send(SessionState& s, const std::string& block) {
 }
 
 void pace_wait(SessionState& s, bool from_drain) {
-  TransferState& t = s.transfer;
+  TransmitState& t = s.transmit;
   for (bool first = true;; first = false) {
     if (!(first && from_drain) && is_extended(t.pace_key)) {
       t.command_pending = true;
@@ -343,7 +331,7 @@ void pace_wait(SessionState& s, bool from_drain) {
     wait_for_drain(s);
     if (t.end_asked) return;
     if (t.pace_value > 0) {
-      pause(s, t.pace_value * kTicksPerPacedSecond);
+      pause_exactly(s, t.pace_value * kTicksPerPacedSecond);
       return;
     }
     std::string got = read_waiting(s);
@@ -359,7 +347,7 @@ void pace_wait(SessionState& s, bool from_drain) {
 }
 
 std::string flow_check(SessionState& s) {
-  TransferState& t = s.transfer;
+  TransmitState& t = s.transmit;
   for (;;) {
     std::string got = read_waiting(s);
     if (got.find(kXoffChar) != std::string::npos) {
@@ -390,15 +378,15 @@ std::string flow_check(SessionState& s) {
 }
 
 Next end_of_transmission(SessionState& s) {
-  TransferState& t = s.transfer;
-  t.transmit_active = false;
+  TransmitState& t = s.transmit;
+  t.active = false;
   t.end_asked = false;
   t.held_keys.clear();
-  t.transmit_mode = TransmitMode::Plain;
+  t.mode = TransmitMode::Plain;
   beep(s.dev);
   screen_put_line(s.dev, "");
-  set_line_format(s);
-  screen_put_line(s.dev, "===END OF FILE  " + t.transmit_file_name + "===");
+  restore_line_format(s);
+  screen_put_line(s.dev, "===END OF FILE  " + t.file_name + "===");
   resume_printout(s);
   restore_status(s);
   tell_remote(s, kEndMessage);
@@ -406,15 +394,15 @@ Next end_of_transmission(SessionState& s) {
 }
 
 Next terminate_transmission(SessionState& s) {
-  TransferState& t = s.transfer;
-  t.transmit_active = false;
+  TransmitState& t = s.transmit;
+  t.active = false;
   t.end_asked = false;
   t.held_keys.clear();
-  t.transmit_mode = TransmitMode::Plain;
-  set_line_format(s);
+  t.mode = TransmitMode::Plain;
+  restore_line_format(s);
   beep(s.dev);
   screen_put_line(s.dev, "");
-  screen_put_line(s.dev, "===TRANSMISSION OF FILE " + t.transmit_file_name + " TERMINATED===");
+  screen_put_line(s.dev, "===TRANSMISSION OF FILE " + t.file_name + " TERMINATED===");
   resume_printout(s);
   restore_status(s);
   tell_remote(s, kTerminatedMessage);

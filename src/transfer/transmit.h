@@ -14,9 +14,10 @@ Next transmit_command(SessionState& s);
 // A plain, paced or binary transmission from its start: the binary notice,
 // the speed, the first block.
 Next ascii_transmit(SessionState& s);
-// The terminal loop's turn for a plain, paced or binary transmission: the
-// next block.
-Next continue_transmission(SessionState& s);
+// A turn of a plain, paced or binary transmission: the next block. Resumed:
+// something else has written on the screen since the last block (a command,
+// an alert), and the text goes on below it.
+Next continue_transmission(SessionState& s, bool resumed);
 // Reaching the top of the terminal loop during an XMODEM send cancels it.
 Next cancel_xmodem_send(SessionState& s);
 

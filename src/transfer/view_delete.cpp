@@ -4,11 +4,13 @@
 
 #include "core/channels.h"
 #include "core/places.h"
-#include "core/recover.h"
 #include "core/session_state.h"
 #include "devices/ascii.h"
 #include "devices/devices.h"
-#include "terminal/prompt.h"
+#include "session/channels.h"
+#include "session/recover.h"
+#include "session/reply.h"
+#include "session/status_line.h"
 #include "transfer/file_prompt.h"
 
 namespace qv {
@@ -84,11 +86,10 @@ void kept_in_use(SessionState& s) {
 void delete_file(SessionState& s) {
   PlaceScope at(s.dev, place::kDeleteFile);
   file_close(s.dev, kTransmitChannel);
-  const TransferState& t = s.transfer;
-  if (t.transmit_active && file_same(s.dev, t.file_spec, t.transmit_file_name))
-    return kept_in_use(s);
+  const std::string& name = s.file_prompt.spec;
+  if (s.transmit.active && file_same(s.dev, name, s.transmit.file_name)) return kept_in_use(s);
   try {
-    file_delete(s.dev, t.file_spec);
+    file_delete(s.dev, name);
   } catch (const DeviceError& e) {
     if (e.number != fail::kFileAlreadyOpen) throw;
     return kept_in_use(s);
@@ -103,18 +104,17 @@ Next view_command(SessionState& s) {
   show_drive_space(s, s.work.logged_drive);
   message_line(s, "===VIEW A FILE===");
   if (!prompt_file_spec(s, FileCommand::View)) return go(Step::LoopTop);
-  s.prompt.status_text =
-      " Viewing " + s.transfer.last_view_spec + "  Hit <space> to continue  (Alt-V to terminate)";
-  show_status(s);
+  show_status(
+      s, " Viewing " + s.file_prompt.last_view + "  Hit <space> to continue  (Alt-V to terminate)");
   screen_put(s.dev, "\r\r\r");
   for (;;) {
     if (view_at_end(s)) {
-      message_line(s, "===END OF FILE " + s.transfer.view_file_name + " ===");
+      message_line(s, "===END OF FILE " + s.file_prompt.view_file_name + " ===");
       break;
     }
     show_page(s);
     if (!next_page_wanted(s)) {
-      message_line(s, "===VIEWING OF FILE " + s.transfer.view_file_name + " TERMINATED===");
+      message_line(s, "===VIEWING OF FILE " + s.file_prompt.view_file_name + " TERMINATED===");
       break;
     }
   }
@@ -138,7 +138,7 @@ Next delete_command(SessionState& s) {
   } else {
     screen_put_line(s.dev, " (not deleted)");
   }
-  screen_put_line(s.dev, "===Proceed ...");
+  screen_put_line(s.dev, kProceed);
   resume_printout(s);
   return go(Step::LoopTop);
 }

@@ -5,7 +5,7 @@
 #include "core/channels.h"
 #include "core/session_state.h"
 #include "devices/devices.h"
-#include "dialing/line_settings.h"
+#include "session/line_settings.h"
 #include "transfer/xmodem.h"
 #include "transfer/xmodem_engine.h"
 
@@ -28,20 +28,7 @@ void carry_out(SessionState& s, std::vector<xmodem::Action>& actions) {
 void begin_xmodem(SessionState& s, std::string_view heading) {
   screen_put_line(s.dev, heading);
   screen_put_line(s.dev, "");
-  std::string parity = s.line.parity, data_bits = s.line.data_bits;
-  auto put_back = [&] {
-    s.line.parity = std::move(parity);
-    s.line.data_bits = std::move(data_bits);
-  };
-  s.line.parity = "N";
-  s.line.data_bits = "8";
-  try {
-    set_line_format(s);
-  } catch (...) {
-    put_back();
-    throw;
-  }
-  put_back();
+  set_eight_bit_format(s);
 }
 
 }  // namespace qv

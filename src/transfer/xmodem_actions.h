@@ -17,8 +17,8 @@ struct SessionState;
 void carry_out(SessionState& s, std::vector<xmodem::Action>& actions);
 
 // Steps 1 and 2 of both directions: the heading and an empty line, then the
-// line at 8 data bits without parity for the transfer, while the line
-// settings keep the user's values for the format's restoration at the end.
+// line at 8 data bits without parity for the transfer; the line settings
+// keep the user's format, which the end of the transfer restores.
 void begin_xmodem(SessionState& s, std::string_view heading);
 
 }  // namespace qv

@@ -1,10 +1,11 @@
+#include <optional>
+
 #include "core/places.h"
-#include "core/recover.h"
 #include "core/session_state.h"
 #include "devices/devices.h"
-#include "dialing/line_settings.h"
+#include "session/line_settings.h"
+#include "session/recover.h"
 #include "transfer/capture.h"
-#include "transfer/transmit.h"
 #include "transfer/xmodem.h"
 #include "transfer/xmodem_actions.h"
 #include "transfer/xmodem_engine.h"
@@ -21,12 +22,12 @@ void advance(SessionState& s, Receiver& r) {
   switch (r.needs) {
     case ReceiverNeeds::StartWait: {
       std::string got = xm_wait_start(s);
-      if (s.transfer.command_pending) return xmodem::receiver_cancel(r);
+      if (s.xmodem.cancel_asked) return xmodem::receiver_cancel(r);
       return xmodem::receiver_started(r, got);
     }
     case ReceiverNeeds::CheckCancelThenRead:
       xm_check_cancel(s);
-      if (s.transfer.command_pending) return xmodem::receiver_cancel(r);
+      if (s.xmodem.cancel_asked) return xmodem::receiver_cancel(r);
       return xmodem::receiver_read(r, xm_read(s));
     case ReceiverNeeds::Read: return xmodem::receiver_read(r, xm_read(s));
     case ReceiverNeeds::Nothing: return;
@@ -36,16 +37,14 @@ void advance(SessionState& s, Receiver& r) {
 // The receiver owns two continuations of the recovery: its start wait (line
 // noise) and its cancel (a full disk). Any other leaves it as a Detour.
 void run_step(SessionState& s, Receiver& r) {
-  try {
+  std::optional<Step> own = run_recovering(s, {Step::ReceiverWait, Step::ReceiverCancel}, [&] {
     carry_out(s, r.actions);
     advance(s, r);
-  } catch (const DeviceError& e) {
-    Next next = recover(s, e);
-    r.actions.clear();
-    if (next.step == Step::ReceiverWait) return xmodem::receiver_resume_wait(r);
-    if (next.step == Step::ReceiverCancel) return xmodem::receiver_cancel(r);
-    throw Detour{next};
-  }
+  });
+  if (!own) return;
+  r.actions.clear();
+  if (*own == Step::ReceiverWait) return xmodem::receiver_resume_wait(r);
+  xmodem::receiver_cancel(r);
 }
 
 }  // namespace
@@ -69,7 +68,7 @@ Next xmodem_receive_file(SessionState& s) {
   Receiver r;
   xmodem::receiver_begin(r);
   while (r.needs != ReceiverNeeds::Nothing || !r.actions.empty()) run_step(s, r);
-  set_line_format(s);
+  restore_line_format(s);
   return end_receipt(s);
 }
 

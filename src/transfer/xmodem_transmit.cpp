@@ -23,7 +23,7 @@ void serve(SessionState& s, Sender& x) {
   }
   if (!x.new_wait) return;
   x.new_wait = false;
-  s.transfer.command_pending = false;
+  s.xmodem.cancel_asked = false;
   s.xmodem.intervals = 0;
   xm_timer_start(s);
 }
@@ -42,7 +42,7 @@ void idle(SessionState& s) {
 // keys, then the interval. True when an interval has just been counted.
 bool quiet_turn(SessionState& s, Sender& x) {
   xm_check_cancel(s);
-  if (s.transfer.command_pending) {
+  if (s.xmodem.cancel_asked) {
     xmodem::sender_cancel(x);
     return false;
   }
@@ -74,7 +74,7 @@ void await_reply(SessionState& s, Sender& x) {
     if (waiting > 0) {
       xmodem::sender_reply(x, line_read(s.dev, waiting));
     } else if (quiet_turn(s, x)) {
-      if (s.transfer.command_pending)
+      if (s.xmodem.cancel_asked)
         xmodem::sender_cancel(x);
       else
         xmodem::sender_silence(x);

@@ -56,7 +56,7 @@ void xm_drain(SessionState& s) {
 
 void xm_check_cancel(SessionState& s) {
   int code = scan_code_of(poll_key(s.dev));
-  if (code == scan::kAltR || code == scan::kAltT) s.transfer.command_pending = true;
+  if (code == scan::kAltR || code == scan::kAltT) s.xmodem.cancel_asked = true;
 }
 
 void xm_timer_start(SessionState& s) {
@@ -75,7 +75,7 @@ void xm_retry(SessionState& s) {
     ++s.xmodem.intervals;
     return;
   }
-  s.transfer.command_pending = true;
+  s.xmodem.cancel_asked = true;
 }
 
 void xm_wait_interval(SessionState& s) {
@@ -88,13 +88,13 @@ void xm_wait_interval(SessionState& s) {
 }
 
 std::string xm_wait_start(SessionState& s) {
-  s.transfer.command_pending = false;
+  s.xmodem.cancel_asked = false;
   s.xmodem.intervals = 0;
   xm_timer_start(s);
   for (;;) {
     std::string got = xm_read(s);
     xm_check_cancel(s);
-    if (s.transfer.command_pending) return {};
+    if (s.xmodem.cancel_asked) return {};
     if (!got.empty() &&
         (got[0] == xmodem::kSoh || got[0] == xmodem::kEot || got[0] == xmodem::kCan))
       return got;

@@ -24,7 +24,7 @@
 #include "devices/host/modem/hayes_engine.h"
 #include "devices/line_params.h"
 #include "devices/numeric_text.h"
-#include "frame/settings.h"
+#include "settings/settings.h"
 #include "support/program_rig.h"
 #include "support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dialing/line_settings.h"
+#include "session/line_settings.h"
 #include "support/program_rig.h"
 
 namespace qv {

@@ -184,8 +184,8 @@ TEST_F(Dialing, ANegativeStripCodeComesBackToTheRevisePrompt) {
 // shows the empty alert and the terminal goes on, the directory let go and
 // the capture given its channel back.
 TEST_F(Dialing, OtherLineFailuresLeaveTheDirectory) {
-  s.transfer.capture_active = true;
-  s.transfer.capture_file_name = "CAP.TXT";
+  s.capture.active = true;
+  s.capture.file_name = "CAP.TXT";
   com1.set_open_failure(fail::kDeviceIo);
   Next next = session({"5\r"});
   com1.set_open_failure(0);

@@ -207,8 +207,8 @@ TEST_F(Directory, XLeavesWithProceedAndTheHelpLine) {
 
 // The capture gives channel 2 to the directory and gets it back on the way out.
 TEST_F(Directory, ACaptureIsClosedMeanwhileAndResumed) {
-  s.transfer.capture_active = true;
-  s.transfer.capture_file_name = "CAP.TXT";
+  s.capture.active = true;
+  s.capture.file_name = "CAP.TXT";
   file_open(dev, kCaptureChannel, "CAP.TXT", FileMode::Append);
   file_write(dev, kCaptureChannel, "before ");
   session({"X\r"});
@@ -224,8 +224,8 @@ TEST_F(Directory, ACaptureIsClosedMeanwhileAndResumed) {
 // capture first, so that captured text never lands in the directory file.
 TEST_F(Directory, AFailureThatLeavesTheDirectoryGivesTheChannelBack) {
   fresh_file();
-  s.transfer.capture_active = true;
-  s.transfer.capture_file_name = "CAP.TXT";
+  s.capture.active = true;
+  s.capture.file_name = "CAP.TXT";
   disk.fail_next_write(fail::kWriteProtected);
   session({"R\r", "M\r", "ATDP\r", " "});
   EXPECT_EQ(shot_rows(3, 21, 22),

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/channels.h"
+#include "session/status_line.h"
 #include "support/program_rig.h"
-#include "terminal/prompt.h"
 
 namespace qv {
 namespace {
@@ -406,8 +406,8 @@ TEST_F(KeyDirectory, AKeyFileWithoutTheMarkerIsEmptiedAndTheTableKept) {
 // The key file borrows channel 2 from a capture and gives it back.
 TEST_F(KeyDirectory, ACaptureGetsItsChannelBackWhenTheDirectoryIsLeft) {
   disk.put("CAP.TXT", "before ");
-  s.transfer.capture_active = true;
-  s.transfer.capture_file_name = "CAP.TXT";
+  s.capture.active = true;
+  s.capture.file_name = "CAP.TXT";
   file_open(dev, kCaptureChannel, "CAP.TXT", FileMode::Append);
   run({"R", fkey(59), "v", "\r", "R", "X"});
   EXPECT_EQ(s.function_keys.keys[1], "v");

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/channels.h"
+#include "session/channels.h"
 #include "support/program_rig.h"
-#include "terminal/prompt.h"
 
 namespace qv {
 namespace {
@@ -19,8 +19,8 @@ bool has(const std::string& text, const std::string& part) {
 TEST(HangUp, ACaptureInProgressIsClosedWithItsEndMark) {
   test::ProgramRig run;
   run.start_terminal();
-  run.s.transfer.capture_active = true;
-  run.s.transfer.capture_file_name = "CAP.TXT";
+  run.s.capture.active = true;
+  run.s.capture.file_name = "CAP.TXT";
   resume_capture(run.s);
   run.com1.deliver("received text");
   Next next = run.settle(go(Step::LoopTop));

@@ -270,7 +270,7 @@ TEST_F(StartupTest, TheExitSaysGoodbyeAndPausesBeforeClearing) {
 TEST_F(StartupTest, TheExitPrintsTheUnfinishedLastLine) {
   keys.type(" ");
   start();
-  s.term.printout_on = true;
+  s.printout.on = true;
   file_open(dev, kPrintChannel, "LPT1:", FileMode::Output);
   com1.deliver("READY\r\nlogin: ");
   settle(go(Step::LoopTop));

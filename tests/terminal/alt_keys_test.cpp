@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "session/status_line.h"
 #include "support/program_rig.h"
-#include "terminal/prompt.h"
 
 namespace qv {
 namespace {

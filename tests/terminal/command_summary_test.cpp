@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "session/status_line.h"
 #include "support/program_rig.h"
-#include "terminal/prompt.h"
 
 namespace qv {
 namespace {

@@ -191,8 +191,8 @@ TEST_F(Ibm3101Test, SequencesSplitAcrossBlocksAreCompleted) {
 }
 
 TEST_F(Ibm3101Test, ScreenCodesDelAndLineFeedsAreNotTheNormalDisplays) {
-  s.transfer.capture_active = true;
-  s.transfer.capture_file_name = "CAP.TXT";
+  s.capture.active = true;
+  s.capture.file_name = "CAP.TXT";
   file_open(dev, kCaptureChannel, "CAP.TXT", FileMode::Append);
   receive("\x1b[2Ja\x7f");
   EXPECT_EQ(row(1), "2Ja\u2302");  // escape "[" is ignored; DEL is drawn

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "devices/host/termios_port.h"
-#include "dialing/line_settings.h"
+#include "session/line_settings.h"
 #include "support/program_rig.h"
 
 extern char** environ;

@@ -6,8 +6,8 @@
 
 #include "devices/devices.h"
 #include "devices/scan_codes.h"
+#include "session/status_line.h"
 #include "support/program_rig.h"
-#include "terminal/prompt.h"
 
 namespace qv {
 namespace {

@@ -8,8 +8,8 @@
 #include "core/channels.h"
 #include "devices/devices.h"
 #include "devices/line_pump.h"
+#include "session/channels.h"
 #include "support/program_rig.h"
-#include "terminal/prompt.h"
 
 namespace qv {
 namespace {
@@ -32,13 +32,13 @@ class TerminalLoopTest : public ::testing::Test, public test::ProgramRig {
   }
   // Printout on a printer that does not fold lines.
   void printout_on() {
-    s.term.printout_on = true;
+    s.printout.on = true;
     printer_width(dev, "LPT1:", 255);
     file_open(dev, kPrintChannel, "LPT1:", FileMode::Output);
   }
   void capture_on() {
-    s.transfer.capture_active = true;
-    s.transfer.capture_file_name = "CAP.TXT";
+    s.capture.active = true;
+    s.capture.file_name = "CAP.TXT";
     resume_capture(s);
   }
   std::string captured() {
@@ -173,7 +173,7 @@ TEST_F(TerminalLoopTest, XoffGoesOutWhileTheBufferIsNearlyFullAndOneXonAfter) {
     if (c.xoff) {
       EXPECT_EQ(sent.back(), '\x11') << c.bytes;
     }
-    EXPECT_FALSE(s.term.xoff_sent);
+    EXPECT_FALSE(s.line_status.xoff_sent);
   }
   EXPECT_GT(std::count(com1.sent().begin(), com1.sent().end(), '\x13'),
             1);  // the flood: every pass
@@ -188,13 +188,13 @@ TEST_F(TerminalLoopTest, AKeyTypedAsTheLastBlockIsTakenStillGetsTheXonOut) {
   auto waiting = [&] { return 4096 - line_free(dev) + static_cast<int>(com1.undelivered()); };
   for (int passes = 0; passes < 100 && waiting() > 255; ++passes) next = run_step(s, next);
   ASSERT_EQ(next.step, Step::ReceiveStep);
-  ASSERT_TRUE(s.term.xoff_sent);
+  ASSERT_TRUE(s.line_status.xoff_sent);
   keys.type("k");
   next = run_step(s, next);  // the last block, then the key between blocks
   ASSERT_EQ(next.step, Step::KeyStep);
   ASSERT_EQ(waiting(), 0);
   settle(next);
-  EXPECT_FALSE(s.term.xoff_sent);
+  EXPECT_FALSE(s.line_status.xoff_sent);
   const std::string& sent = com1.sent();
   EXPECT_EQ(sent.substr(sent.find('k')), "k" + kXon);
 }
@@ -203,22 +203,22 @@ TEST_F(TerminalLoopTest, PrintoutWritesLinesAndALongRemainder) {
   printout_on();
   receive(std::string(220, 'a'));
   EXPECT_EQ(printer.output(1), "");
-  EXPECT_EQ(s.term.print_buffer.size(), 220u);
+  EXPECT_EQ(s.printout.buffer.size(), 220u);
   receive("b");
   EXPECT_EQ(printer.output(1), std::string(220, 'a') + "b");
-  EXPECT_EQ(s.term.print_buffer, "");
+  EXPECT_EQ(s.printout.buffer, "");
 
   receive("one\rtw\bwo\rthr");
   EXPECT_EQ(printer.output(1).substr(221), "one\r\ntwo\r\n");
-  EXPECT_EQ(s.term.print_buffer, "thr");
+  EXPECT_EQ(s.printout.buffer, "thr");
 }
 
 TEST_F(TerminalLoopTest, APrintBufferStartingWithABackspaceKeepsIt) {
   printout_on();
-  s.term.print_buffer = "\b" + std::string(225, 'p');
+  s.printout.buffer = "\b" + std::string(225, 'p');
   flush_printout(s);
   EXPECT_EQ(printer.output(1), "\b" + std::string(225, 'p'));
-  s.term.print_buffer = "\bx\by\r";
+  s.printout.buffer = "\bx\by\r";
   flush_printout(s);
   EXPECT_EQ(printer.output(1).substr(226), "\bx\by\r\n");
 }

@@ -28,12 +28,12 @@
 #include <vector>
 
 #include "core/channels.h"
-#include "core/recover.h"
 #include "core/session_state.h"
 #include "devices/cp437.h"
 #include "devices/devices.h"
 #include "devices/host/host_devices.h"
 #include "devices/host/host_options.h"
+#include "session/recover.h"
 #include "transfer/xmodem.h"
 
 namespace {
@@ -74,14 +74,14 @@ int transfer(SessionState& s, bool sending, const std::string& name, const std::
              const std::string& screen_file) {
   if (sending) {
     file_open(s.dev, kTransmitChannel, name, FileMode::Random, 128);
-    s.transfer.transmit_active = true;
-    s.transfer.transmit_mode = TransmitMode::Xmodem;
-    s.transfer.transmit_file_name = name;
+    s.transmit.active = true;
+    s.transmit.mode = TransmitMode::Xmodem;
+    s.transmit.file_name = name;
   } else {
     file_open(s.dev, kCaptureChannel, name, FileMode::Random, 128);
-    s.transfer.capture_active = true;
-    s.transfer.xmodem_receive = true;
-    s.transfer.capture_file_name = name;
+    s.capture.active = true;
+    s.capture.xmodem = true;
+    s.capture.file_name = name;
   }
   if (!ready.empty()) {
     if (std::FILE* f = std::fopen(ready.c_str(), "w")) std::fclose(f);

@@ -29,7 +29,7 @@ TEST_F(Capture, ReceivedTextGoesToTheFileAsItComes) {
   receive("more");
   end_capture();
   EXPECT_EQ(disk.get("LOG.TXT"), "Hello\r\nWorld\r\nmore\x1a");
-  EXPECT_FALSE(s.transfer.capture_active);
+  EXPECT_FALSE(s.capture.active);
   EXPECT_FALSE(file_is_open(dev, kCaptureChannel));
 }
 
@@ -46,7 +46,7 @@ TEST_F(Capture, AFileThatCannotBeWrittenIsRefusedAtThePrompt) {
     EXPECT_NE(screen().find("*** Disk is write protected. Try again.\n   specification:\n"),
               std::string::npos)
         << screen();
-    EXPECT_FALSE(s.transfer.capture_active);
+    EXPECT_FALSE(s.capture.active);
     EXPECT_FALSE(file_is_open(dev, kCaptureChannel));
   }
   EXPECT_EQ(disk.get("OLD.TXT"), "old\r\n\x1a");
@@ -57,8 +57,7 @@ TEST_F(Capture, AFileThatCannotBeWrittenIsRefusedAtThePrompt) {
 TEST_F(Capture, TheEndOfAReceiptOnTheScreenAndRow25) {
   start_capture();
   fresh_screen();
-  s.prompt.status_text = " Receiving B:LOG.TXT  (ALT-R to Terminate)";
-  show_status(s);
+  show_status(s, " Receiving B:LOG.TXT  (ALT-R to Terminate)");
   end_capture();
   EXPECT_EQ(rows(1, 4), "\n===RECEIPT OF FILE B:LOG.TXT TERMINATED===\n\n\n");
   EXPECT_EQ(row(25), " " + std::string(kHelpLine));
@@ -125,7 +124,7 @@ TEST_F(Capture, AFullDiskEndsTheCaptureAndKeepsWhatWasWritten) {
   receive("01234");
   disk.fail_after_bytes(3, 61);
   receive("56789");
-  EXPECT_FALSE(s.transfer.capture_active);
+  EXPECT_FALSE(s.capture.active);
   EXPECT_FALSE(file_is_open(dev, kCaptureChannel));
   disk.clear_faults();
   EXPECT_EQ(disk.get("LOG.TXT"), "01234567");
@@ -139,7 +138,7 @@ TEST_F(Capture, TheBlockThatFillsTheDiskIsStillShown) {
   start_capture();
   disk.fail_after_bytes(3, 61);
   receive("lost from the file\r\n");
-  EXPECT_FALSE(s.transfer.capture_active);
+  EXPECT_FALSE(s.capture.active);
   std::string shown = screen();
   size_t text = shown.find("lost from the file");
   ASSERT_NE(text, std::string::npos) << shown;
@@ -160,8 +159,8 @@ TEST_F(Capture, ReopeningTheCaptureLeavesOneEndMark) {
 TEST_F(Capture, AnXmodemReceiptIsHandedOverAndEndsThroughEndReceipt) {
   disk.put("PROG.COM", "old");
   press(scan::kAltR, "prog.com=x\r");
-  EXPECT_FALSE(s.transfer.capture_active);
-  EXPECT_FALSE(s.transfer.xmodem_receive);
+  EXPECT_FALSE(s.capture.active);
+  EXPECT_FALSE(s.capture.xmodem);
   EXPECT_EQ(disk.get("PROG.COM"), "");
   EXPECT_NE(screen().find("===RECEIPT OF FILE B:PROG.COM TERMINATED==="), std::string::npos);
 }

@@ -46,8 +46,8 @@ a       .b   LOG     .TXT notes   .txt prog    .com README
 
 ► Receiving B:LOG.TXT  (ALT-R to Terminate)
 )");
-  EXPECT_TRUE(s.transfer.capture_active);
-  EXPECT_EQ(s.transfer.capture_file_name, "B:LOG.TXT");
+  EXPECT_TRUE(s.capture.active);
+  EXPECT_EQ(s.capture.file_name, "B:LOG.TXT");
   EXPECT_TRUE(file_is_open(dev, kCaptureChannel));
 }
 
@@ -60,7 +60,7 @@ TEST_F(FilePrompt, EnterOrBackspaceFirstCancelsAtOnce) {
     EXPECT_FALSE(prompt_file_spec(s, FileCommand::View));
     EXPECT_EQ(rows(1, 3), "   specification:\n===CANCELLED===\n\n");
     EXPECT_EQ(sound.beeps(), 1);
-    EXPECT_EQ(s.transfer.file_spec, "");
+    EXPECT_EQ(s.file_prompt.spec, "");
     EXPECT_FALSE(file_is_open(dev, kTransmitChannel));
   }
 }
@@ -71,7 +71,7 @@ TEST_F(FilePrompt, OtherExtendedFirstKeysBeepAndFunctionKeysType) {
   keys.extended(scan::kUp).extended(scan::kShiftF3).type(".txt\r");
   ASSERT_TRUE(prompt_file_spec(s, FileCommand::View));
   EXPECT_EQ(row(1), "   specification:fk.txt");
-  EXPECT_EQ(s.transfer.view_file_name, "B:FK.TXT");
+  EXPECT_EQ(s.file_prompt.view_file_name, "B:FK.TXT");
   EXPECT_EQ(sound.beeps(), 1);
 }
 
@@ -80,9 +80,9 @@ TEST_F(FilePrompt, TheReceiveOptionXSetsXmodemAndIsRemembered) {
   s.line.strip_count = 2;
   keys.type("notes.txt=x\r");
   ASSERT_TRUE(prompt_file_spec(s, FileCommand::Receive));
-  EXPECT_TRUE(s.transfer.xmodem_receive);
-  EXPECT_EQ(s.transfer.capture_file_name, "B:NOTES.TXT");
-  EXPECT_EQ(s.transfer.last_receive_spec, "B:NOTES.TXT=X");
+  EXPECT_TRUE(s.capture.xmodem);
+  EXPECT_EQ(s.capture.file_name, "B:NOTES.TXT");
+  EXPECT_EQ(s.file_prompt.last_receive, "B:NOTES.TXT=X");
   EXPECT_EQ(s.line.strip_count, 0);
   EXPECT_EQ(rows(2, 4),
             "***Automatically converting to 8 databits for XMODEM***\n"
@@ -128,29 +128,29 @@ TEST_F(FilePrompt, OptionsAfterTheEqualsSign) {
   };
   for (const OptionCase& c : cases) {
     SCOPED_TRACE(c.option);
-    s.transfer.transmit_mode = TransmitMode::Plain;
-    s.transfer.xmodem_receive = false;
-    s.transfer.pace_text.clear();
-    s.transfer.pace_value = 0;
+    s.transmit.mode = TransmitMode::Plain;
+    s.capture.xmodem = false;
+    s.transmit.pace_text.clear();
+    s.transmit.pace_value = 0;
     apply_file_option(s, c.command, c.option);
-    EXPECT_EQ(s.transfer.transmit_mode, c.mode);
-    EXPECT_EQ(s.transfer.xmodem_receive, c.xmodem_receive);
-    EXPECT_EQ(s.transfer.pace_text, c.pace_text);
-    EXPECT_DOUBLE_EQ(s.transfer.pace_value, c.pace_value);
+    EXPECT_EQ(s.transmit.mode, c.mode);
+    EXPECT_EQ(s.capture.xmodem, c.xmodem_receive);
+    EXPECT_EQ(s.transmit.pace_text, c.pace_text);
+    EXPECT_DOUBLE_EQ(s.transmit.pace_value, c.pace_value);
   }
 }
 
 TEST_F(FilePrompt, ABlankRecallsTheCommandsLastSpecification) {
   disk.put("NOTES.TXT", "x");
   disk.put("OTHER.TXT", "x");
-  s.transfer.last_transmit_spec = "B:NOTES.TXT=P>";
+  s.file_prompt.last_transmit = "B:NOTES.TXT=P>";
   keys.type(" \r");
   ASSERT_TRUE(prompt_file_spec(s, FileCommand::Transmit));
   EXPECT_EQ(row(1), "   specification:B:NOTES.TXT=P>");
-  EXPECT_EQ(s.transfer.transmit_mode, TransmitMode::Paced);
-  EXPECT_EQ(s.transfer.pace_text, ">");
+  EXPECT_EQ(s.transmit.mode, TransmitMode::Paced);
+  EXPECT_EQ(s.transmit.pace_text, ">");
   // Delete recalls the name of the previous prompt, without its option.
-  s.transfer.last_transmit_spec = "B:OTHER.TXT";
+  s.file_prompt.last_transmit = "B:OTHER.TXT";
   keys.type(" \r");
   ASSERT_TRUE(prompt_file_spec(s, FileCommand::Delete));
   EXPECT_EQ(row(3), "   specification:B:NOTES.TXT");
@@ -162,16 +162,16 @@ TEST_F(FilePrompt, TheDefaultPacingOptionIsOfferedOnce) {
   keys.type("name\r\r");
   ASSERT_TRUE(prompt_file_spec(s, FileCommand::Transmit));
   EXPECT_EQ(rows(1, 2), "   specification:B:NAME=P>\n========================\n");
-  EXPECT_EQ(s.transfer.transmit_mode, TransmitMode::Paced);
-  EXPECT_EQ(s.transfer.last_transmit_spec, "B:NAME=P>");
+  EXPECT_EQ(s.transmit.mode, TransmitMode::Paced);
+  EXPECT_EQ(s.file_prompt.last_transmit, "B:NAME=P>");
   EXPECT_EQ(sound.beeps(), 1);
   // The option rubbed out: the reply is taken as it is, without a new offer.
   fresh_screen();
-  s.transfer.transmit_mode = TransmitMode::Plain;
+  s.transmit.mode = TransmitMode::Plain;
   keys.type("name\r\x08\x08\x08\r");
   ASSERT_TRUE(prompt_file_spec(s, FileCommand::Transmit));
-  EXPECT_EQ(s.transfer.transmit_mode, TransmitMode::Plain);
-  EXPECT_EQ(s.transfer.last_transmit_spec, "B:NAME");
+  EXPECT_EQ(s.transmit.mode, TransmitMode::Plain);
+  EXPECT_EQ(s.file_prompt.last_transmit, "B:NAME");
   EXPECT_EQ(row(2), "========================");
 }
 
@@ -224,7 +224,7 @@ TEST_F(FilePrompt, AFailedOpenSaysWhyAndAsksAgain) {
 }
 
 TEST_F(FilePrompt, ACancelAfterAFailedOpenGivesTheChannelBackToPrintout) {
-  s.term.printout_on = true;
+  s.printout.on = true;
   file_open(dev, kPrintChannel, "LPT1:", FileMode::Output);
   keys.type("missing.txt\r\r");
   EXPECT_FALSE(prompt_file_spec(s, FileCommand::View));

@@ -96,7 +96,7 @@ TEST_F(ScreenDump, AFullDisk) {
   settle(go(Step::LoopTop));
   disk.fail_after_bytes(10, 61);
   press(scan::kAltS);
-  EXPECT_FALSE(s.transfer.capture_active);
+  EXPECT_FALSE(s.capture.active);
   disk.clear_faults();
   EXPECT_EQ(disk.get("LOG.TXT"), "captured\x1a");
   EXPECT_NE(screen().find("===RECEIPT OF FILE B:LOG.TXT TERMINATED==="), std::string::npos);

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "core/session_state.h"
+#include "session/status_line.h"
 #include "support/program_rig.h"
-#include "terminal/prompt.h"
 
 namespace qv::test {
 

@@ -62,7 +62,7 @@ TEST_F(Transmit, PlainSendsTwoBlocksAndTheLast44BytesWithTheMessages) {
   EXPECT_EQ(sends[1].figure, "  0.1");  // 172 bytes at 1800 a minute
   EXPECT_EQ(sends[2].figure, "  0.0");
   EXPECT_EQ(sends[3].bytes, file.substr(256));
-  EXPECT_FALSE(s.transfer.transmit_active);
+  EXPECT_FALSE(s.transmit.active);
   EXPECT_FALSE(file_is_open(dev, kTransmitChannel));
   EXPECT_NE(screen().find("===END OF FILE  B:F.TXT==="), std::string::npos);
   // The text shows without its line feeds: one row per line.
@@ -235,7 +235,7 @@ TEST_F(Transmit, CommandsBetweenBlocks) {
   com1.clear_sent();
   keys.extended(scan::kAltT).type("f.txt\r").extended(scan::kAltT);
   settle(go(Step::LoopTop));
-  EXPECT_FALSE(s.transfer.transmit_active);
+  EXPECT_FALSE(s.transmit.active);
   EXPECT_EQ(com1.sent(), std::string(kStart) + file.substr(0, 128) + std::string(kTerminated));
   EXPECT_NE(screen().find("===TRANSMISSION OF FILE B:F.TXT TERMINATED==="), std::string::npos);
 }
@@ -249,7 +249,7 @@ TEST_F(Transmit, APrinterThatDoesNotOpenAtTheEndLeavesTheEndAsUsual) {
   press(scan::kCtrlPgUp);
   printer.fail_next_open(24);
   transmit("F.TXT", file, "f.txt\r");
-  EXPECT_FALSE(s.term.printout_on);
+  EXPECT_FALSE(s.printout.on);
   EXPECT_EQ(com1.sent(), std::string(kStart) + file + std::string(kEnd));
   EXPECT_NE(screen().find("===END OF FILE  B:F.TXT===\n<<TIMEOUT>><<PRINTOUT OFF>>"),
             std::string::npos);
@@ -266,7 +266,7 @@ TEST_F(Transmit, PrintoutSwitchedOnDuringItGetsItsInitTextAtTheEnd) {
   disk.put("F.TXT", file);
   keys.extended(scan::kAltT).type("f.txt\r").extended(scan::kCtrlPgUp);
   settle(go(Step::LoopTop));
-  ASSERT_FALSE(s.transfer.transmit_active);
+  ASSERT_FALSE(s.transmit.active);
   EXPECT_EQ(com1.sent(), file);
   com1.deliver("printed\r\n");
   settle(go(Step::LoopTop));
@@ -290,7 +290,7 @@ TEST_F(Transmit, ACommandDuringAPacedBlockLosesNoneOfTheBlock) {
   keys.extended(scan::kAltT).type("p.txt=p>\r").at_tick(clock.ticks() + 12).extended(scan::kAltE);
   settle(go(Step::LoopTop));
   EXPECT_TRUE(s.line.echo);
-  EXPECT_FALSE(s.transfer.transmit_active);
+  EXPECT_FALSE(s.transmit.active);
   std::string paced;
   for (int i = 0; i < 21; ++i) paced += "line \r";
   paced += "li";
@@ -336,7 +336,7 @@ TEST_F(Transmit, TheTransmitCommandEndsItWhileTheLineDoesNotDrain) {
     keys.extended(scan::kAltT).type(c.reply).at_tick(start + 5).type("x").at_tick(start + 10);
     keys.extended(scan::kAltT);
     settle(go(Step::LoopTop));
-    EXPECT_FALSE(s.transfer.transmit_active);
+    EXPECT_FALSE(s.transmit.active);
     EXPECT_LT(clock.ticks() - start, 20);
     EXPECT_EQ(com1.sent(), std::string(kStart) + c.sent + std::string(kTerminated));
     EXPECT_NE(screen().find("===TRANSMISSION OF FILE B:F.TXT TERMINATED==="), std::string::npos);
@@ -365,7 +365,7 @@ TEST_F(Transmit, ALineThatIsNotOpenTakesNothingAndTheFileRunsToItsEnd) {
   s.line.messages = true;
   line_close(dev);
   transmit("F.TXT", text_of(300), "f.txt\r");
-  EXPECT_FALSE(s.transfer.transmit_active);
+  EXPECT_FALSE(s.transmit.active);
   EXPECT_EQ(com1.sent(), "");
   EXPECT_NE(screen().find("===END OF FILE  B:F.TXT==="), std::string::npos);
 }
@@ -376,7 +376,7 @@ TEST_F(Transmit, ALineThatGoesAwayIsReportedWhereTheUserSeesIt) {
   on_line = [&](std::string_view) { com1.fail_next_read(57, true); };
   transmit("F.TXT", text_of(300), "f.txt\r");
   on_line = nullptr;
-  EXPECT_FALSE(s.transfer.transmit_active);
+  EXPECT_FALSE(s.transmit.active);
   std::string shown = screen();
   size_t alert = shown.find("<<>>");
   ASSERT_NE(alert, std::string::npos) << shown;
@@ -438,10 +438,10 @@ TEST_F(Transmit, TheProgressFigure) {
   };
   for (const FigureCase& c : cases) {
     SCOPED_TRACE(c.figure);
-    s.transfer.transmit_mode = c.mode;
-    s.transfer.file_size = c.size;
-    s.transfer.block_number = c.block;
-    s.transfer.bytes_per_minute = std::stod(c.baud) * 6;
+    s.transmit.mode = c.mode;
+    s.transmit.file_size = c.size;
+    s.transmit.block_number = c.block;
+    s.transmit.bytes_per_minute = std::stod(c.baud) * 6;
     EXPECT_EQ(progress_figure(s), c.figure);
   }
 }

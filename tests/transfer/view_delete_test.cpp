@@ -107,8 +107,8 @@ TEST_F(View, TheEndsOfViewing) {
 TEST_F(View, AnActiveTransmissionGetsItsChannelBack) {
   disk.put("V.TXT", "short\r\n");
   disk.put("SEND.TXT", std::string(300, 's'));
-  s.transfer.transmit_active = true;
-  s.transfer.transmit_file_name = "B:SEND.TXT";
+  s.transmit.active = true;
+  s.transmit.file_name = "B:SEND.TXT";
   file_open(dev, kTransmitChannel, "B:SEND.TXT", FileMode::Random, 128);
   keys.type("v.txt\r ");
   EXPECT_EQ(view_command(s).step, Step::LoopTop);
@@ -124,7 +124,7 @@ TEST_F(View, APrinterThatDoesNotOpenAgainLeavesTheViewEndingAsUsual) {
   ASSERT_TRUE(printer.is_open());
   printer.fail_next_open(24);
   view("v.txt\r", {" "});
-  EXPECT_FALSE(s.term.printout_on);
+  EXPECT_FALSE(s.printout.on);
   EXPECT_FALSE(printer.is_open());
   EXPECT_NE(screen().find("===END OF FILE B:V.TXT ===\n<<TIMEOUT>><<PRINTOUT OFF>>"),
             std::string::npos);
@@ -182,8 +182,8 @@ TEST_F(Delete, TheFileBeingSentIsKept) {
   for (const char* typed : {"send.txt\ry", "a:send.txt\ry"}) {
     SCOPED_TRACE(typed);
     disk.put("SEND.TXT", std::string(300, 's'));
-    s.transfer.transmit_active = true;
-    s.transfer.transmit_file_name = "B:SEND.TXT";
+    s.transmit.active = true;
+    s.transmit.file_name = "B:SEND.TXT";
     file_open(dev, kTransmitChannel, "B:SEND.TXT", FileMode::Random, 128);
     keys.type(typed);
     fresh_screen();

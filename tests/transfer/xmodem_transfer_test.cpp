@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/channels.h"
-#include "core/recover.h"
+#include "session/recover.h"
 #include "support/program_rig.h"
 #include "transfer/xmodem.h"
 #include "transfer/xmodem_engine.h"
@@ -96,16 +96,16 @@ class XmodemTransfer : public ::testing::Test, public ProgramRig {
 
   void receive_into(const std::string& name) {
     file_open(dev, kCaptureChannel, "B:" + name, FileMode::Random, 128);
-    s.transfer.capture_active = true;
-    s.transfer.xmodem_receive = true;
-    s.transfer.capture_file_name = "B:" + name;
+    s.capture.active = true;
+    s.capture.xmodem = true;
+    s.capture.file_name = "B:" + name;
   }
   void send_from(const std::string& name, const std::string& content) {
     disk.put(name, content);
     file_open(dev, kTransmitChannel, "B:" + name, FileMode::Random, 128);
-    s.transfer.transmit_active = true;
-    s.transfer.transmit_mode = TransmitMode::Xmodem;
-    s.transfer.transmit_file_name = "B:" + name;
+    s.transmit.active = true;
+    s.transmit.mode = TransmitMode::Xmodem;
+    s.transmit.file_name = "B:" + name;
   }
   // The transfer run as the driver would run it: a failure that leaves it
   // goes to the recovery, and the program goes on where that says.
@@ -144,8 +144,8 @@ TEST_F(XmodemTransfer, ASenderStartingAtTheFirstNakHasItsBlocksAccepted) {
   expect.resize(128, '\0');
   EXPECT_EQ(disk.get("IN.BIN"), expect);
   EXPECT_EQ(com1.sent(), kNakS + kAckS + kAckS);
-  EXPECT_FALSE(s.transfer.capture_active);
-  EXPECT_FALSE(s.transfer.xmodem_receive);
+  EXPECT_FALSE(s.capture.active);
+  EXPECT_FALSE(s.capture.xmodem);
   // 8 data bits without parity for the transfer, the user's format after it.
   const auto& controls = com1.line_controls();
   EXPECT_NE(std::find(controls.begin(), controls.end(), 0x03), controls.end());
@@ -246,7 +246,7 @@ TEST_F(XmodemTransfer, AFullDiskCancelsTheReceipt) {
   EXPECT_TRUE(com1.sent().ends_with(kCancelS));
   EXPECT_EQ(count_of(com1.sent(), kAck),
             2u);  // the block that did not reach the disk is not acknowledged
-  EXPECT_FALSE(s.transfer.capture_active);
+  EXPECT_FALSE(s.capture.active);
 }
 
 TEST_F(XmodemTransfer, TheTransmitterSendsTheFileAndEndsWithEot) {
@@ -267,7 +267,7 @@ TEST_F(XmodemTransfer, TheTransmitterSendsTheFileAndEndsWithEot) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("===END OF FILE  B:SEND.BIN==="), std::string::npos);
-  EXPECT_FALSE(s.transfer.transmit_active);
+  EXPECT_FALSE(s.transmit.active);
   EXPECT_FALSE(file_is_open(dev, kTransmitChannel));
   EXPECT_EQ(com1.line_controls().back(), user_format);
 }
@@ -324,7 +324,7 @@ TEST_F(XmodemTransfer, AReceiverThatNeverAnswersEotGetsOneEvery10SecondsUntilAlt
   EXPECT_EQ(far.eots, 10);  // at 0, 10, ... 90 seconds
   EXPECT_TRUE(com1.sent().ends_with(kCancelS));
   EXPECT_NE(screen().find("***Cancelled by Transmitter"), std::string::npos);
-  EXPECT_FALSE(s.transfer.transmit_active);
+  EXPECT_FALSE(s.transmit.active);
 }
 
 TEST_F(XmodemTransfer, CanFromTheReceiverTerminates) {
@@ -356,8 +356,8 @@ TEST_F(XmodemTransfer, ALineTimingOutDuringAReceiptCancelsItAtTheLoopTop) {
             std::string::npos)
       << text;
   EXPECT_TRUE(com1.sent().ends_with(kCancelS));
-  EXPECT_FALSE(s.transfer.capture_active);
-  EXPECT_FALSE(s.transfer.xmodem_receive);
+  EXPECT_FALSE(s.capture.active);
+  EXPECT_FALSE(s.capture.xmodem);
   EXPECT_FALSE(file_is_open(dev, kCaptureChannel));
   EXPECT_EQ(com1.line_controls().back(), format);
 }
@@ -373,7 +373,7 @@ TEST_F(XmodemTransfer, LineNoiseDuringATransmissionCancelsItAtTheLoopTop) {
   EXPECT_NE(text.find("<<>>"), std::string::npos) << text;
   EXPECT_NE(text.find("***Cancelled by Transmitter"), std::string::npos) << text;
   EXPECT_TRUE(com1.sent().ends_with(kCancelS));
-  EXPECT_FALSE(s.transfer.transmit_active);
+  EXPECT_FALSE(s.transmit.active);
   EXPECT_FALSE(file_is_open(dev, kTransmitChannel));
 }
 
@@ -392,7 +392,7 @@ TEST_F(XmodemTransfer, AltRWithXAtThePromptReceivesTheFile) {
   EXPECT_NE(text.find("===RECEIVE FILE WITH XMODEM==="), std::string::npos) << text;
   EXPECT_NE(text.find("***End of File - verified"), std::string::npos) << text;
   EXPECT_NE(text.find("===RECEIPT OF FILE B:IN.BIN TERMINATED==="), std::string::npos) << text;
-  EXPECT_FALSE(s.transfer.capture_active);
+  EXPECT_FALSE(s.capture.active);
 }
 
 TEST_F(XmodemTransfer, AltTWithXAtThePromptSendsTheFile) {
@@ -410,7 +410,7 @@ TEST_F(XmodemTransfer, AltTWithXAtThePromptSendsTheFile) {
   std::string text = screen();
   EXPECT_NE(text.find("===TRANSMIT FILE WITH XMODEM==="), std::string::npos) << text;
   EXPECT_NE(text.find("===END OF FILE  B:OUT.BIN==="), std::string::npos) << text;
-  EXPECT_FALSE(s.transfer.transmit_active);
+  EXPECT_FALSE(s.transmit.active);
 }
 
 }  // namespace

@@ -59,12 +59,12 @@ TEST_F(XmodemWaits, TheDrainDropsWhatWaitsButNotAnEndlessFlood) {
 TEST_F(XmodemWaits, OnlyAltRAndAltTCancel) {
   keys.type("a").extended(59).extended(81).extended(19).extended(20);
   for (int i = 0; i < 3; ++i) xm_check_cancel(s);
-  EXPECT_FALSE(s.transfer.command_pending);  // PgDn starts a receipt but does not cancel one
+  EXPECT_FALSE(s.xmodem.cancel_asked);  // PgDn starts a receipt but does not cancel one
   xm_check_cancel(s);
-  EXPECT_TRUE(s.transfer.command_pending);
-  s.transfer.command_pending = false;
+  EXPECT_TRUE(s.xmodem.cancel_asked);
+  s.xmodem.cancel_asked = false;
   xm_check_cancel(s);
-  EXPECT_TRUE(s.transfer.command_pending);
+  EXPECT_TRUE(s.xmodem.cancel_asked);
 }
 
 TEST_F(XmodemWaits, TheIntervalIsTenWholeSecondsAcrossTheHourAndMidnight) {
@@ -92,10 +92,10 @@ TEST_F(XmodemWaits, TheIntervalIsTenWholeSecondsAcrossTheHourAndMidnight) {
 TEST_F(XmodemWaits, NineRetriesThenTheCancel) {
   s.xmodem.intervals = 0;
   for (int i = 0; i < 9; ++i) xm_retry(s);
-  EXPECT_FALSE(s.transfer.command_pending);
+  EXPECT_FALSE(s.xmodem.cancel_asked);
   EXPECT_EQ(s.xmodem.intervals, 9);
   xm_retry(s);
-  EXPECT_TRUE(s.transfer.command_pending);
+  EXPECT_TRUE(s.xmodem.cancel_asked);
 }
 
 TEST_F(XmodemWaits, TheStartWaitNaksGarbageAndReturnsABlockStart) {
@@ -103,7 +103,7 @@ TEST_F(XmodemWaits, TheStartWaitNaksGarbageAndReturnsABlockStart) {
   com1.deliver_at_ticks(clock.ticks() + 200, std::string("\x01rest", 5));
   EXPECT_EQ(xm_wait_start(s), std::string("\x01rest", 5));
   EXPECT_EQ(com1.sent(), "\x15");  // after the garbage; the block start came in the second read
-  EXPECT_FALSE(s.transfer.command_pending);
+  EXPECT_FALSE(s.xmodem.cancel_asked);
 }
 
 }  // namespace

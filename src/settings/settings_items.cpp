@@ -1,6 +1,6 @@
-#include "frame/settings_items.h"
+#include "settings/settings_items.h"
 
-#include "frame/settings.h"
+#include "settings/settings.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "frame/defaults_editor.h"
+#include "settings/defaults_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/channels.h"
-#include "dialing/line_settings.h"
-#include "frame/settings.h"
+#include "session/line_settings.h"
+#include "settings/settings.h"
 #include "support/program_rig.h"
 
 namespace qv {
@@ -343,9 +343,9 @@ TEST_F(DefaultsEditor, AQuoteInAValueIsSavedSoThatTheFileReadsBack) {
 }
 
 TEST_F(DefaultsEditor, ACaptureGoesOnAfterTheFileIsWritten) {
-  s.transfer.capture_active = true;
-  s.transfer.capture_file_name = "B:CAPTURE.TXT";
-  file_open(dev, kCaptureChannel, s.transfer.capture_file_name, FileMode::Append);
+  s.capture.active = true;
+  s.capture.file_name = "B:CAPTURE.TXT";
+  file_open(dev, kCaptureChannel, s.capture.file_name, FileMode::Append);
   file_write(dev, kCaptureChannel, "before ");
   edit({kEscapeReply, "y", "y"});
   com1.deliver("after");
@@ -359,9 +359,9 @@ TEST_F(DefaultsEditor, ACaptureGoesOnAfterTheFileIsWritten) {
 // it was, and the changes still hold for the run, the line reopened with them
 // and a running capture going on.
 TEST_F(DefaultsEditor, AFailedSaveKeepsTheChangesForTheRunAndTheCaptureGoesOn) {
-  s.transfer.capture_active = true;
-  s.transfer.capture_file_name = "B:CAPTURE.TXT";
-  file_open(dev, kCaptureChannel, s.transfer.capture_file_name, FileMode::Append);
+  s.capture.active = true;
+  s.capture.file_name = "B:CAPTURE.TXT";
+  file_open(dev, kCaptureChannel, s.capture.file_name, FileMode::Append);
   file_write(dev, kCaptureChannel, "before ");
   // The capture's end mark, written as the editor borrows its channel, still
   // fits; the defaults file does not.
@@ -376,7 +376,7 @@ TEST_F(DefaultsEditor, AFailedSaveKeepsTheChangesForTheRunAndTheCaptureGoesOn) {
   EXPECT_EQ(com1.open_params().baud, 2400);
   com1.deliver("after");
   settle(go(Step::LoopTop));
-  EXPECT_TRUE(s.transfer.capture_active);
+  EXPECT_TRUE(s.capture.active);
   file_close(dev, kCaptureChannel);
   EXPECT_EQ(disk.get("CAPTURE.TXT"), "before after\x1a");
 }

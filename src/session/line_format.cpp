@@ -2,7 +2,7 @@
 
 #include "devices/ascii.h"
 #include "devices/line_backend.h"
-#include "dialing/line_settings.h"
+#include "session/line_settings.h"
 
 namespace qv {
 

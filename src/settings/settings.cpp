@@ -1,16 +1,16 @@
-#include "frame/settings.h"
+#include "settings/settings.h"
 
 #include <algorithm>
 
 #include "core/channels.h"
 #include "core/places.h"
-#include "core/recover.h"
 #include "core/session_state.h"
 #include "devices/ascii.h"
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
-#include "dialing/line_settings.h"
-#include "frame/settings_items.h"
+#include "session/line_settings.h"
+#include "session/recover.h"
+#include "settings/settings_items.h"
 
 namespace qv {
 

@@ -1,9 +1,9 @@
-#include "dialing/line_settings.h"
+#include "session/line_settings.h"
 
 #include <gtest/gtest.h>
 
 #include "devices/devices.h"
-#include "frame/settings.h"
+#include "settings/settings.h"
 #include "support/device_failure.h"
 #include "support/program_rig.h"
 
@@ -54,23 +54,24 @@ TEST_F(LineSettingsTest, ReopenOpensWithTheCurrentStringOrRaisesAndStaysClosed) 
   EXPECT_EQ(test::failure_of([&] { reopen_line(s); }), fail::kDeviceUnavailable);
 }
 
+// A transfer's format for a while, then the line's own, which the settings
+// keep throughout.
 TEST_F(LineSettingsTest, TheLineFormatReachesTheUartWithoutReopening) {
   reopen_line(s);
   int opens = com1.opens();
-  s.line.parity = "N";
-  s.line.data_bits = "8";
-  set_line_format(s);
-  s.line.parity = "M";
-  s.line.data_bits = "7";
-  set_line_format(s);
   s.line.parity = "E";
-  set_line_format(s);
+  s.line.data_bits = "7";
+  s.line.stop_bits = "1";
+  set_eight_bit_format(s);
+  set_line_format(s, "M", "7", "1");
+  restore_line_format(s);
   ASSERT_GE(com1.line_controls().size(), 3u);
   auto tail = std::vector<uint8_t>(com1.line_controls().end() - 3, com1.line_controls().end());
   EXPECT_EQ(tail, (std::vector<uint8_t>{0x03, 0x2A, 0x1A}));
   EXPECT_EQ(uart_read(dev, 0x3FB), 0x1A);
   EXPECT_EQ(com1.opens(), opens);
   EXPECT_EQ(s.line.parity, "E");
+  EXPECT_EQ(s.line.data_bits, "7");
 }
 
 }  // namespace

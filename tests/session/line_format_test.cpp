@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dialing/line_settings.h"
+#include "session/line_settings.h"
 
 namespace qv {
 namespace {

@@ -1,4 +1,4 @@
-#include "frame/defaults_editor.h"
+#include "settings/defaults_editor.h"
 
 #include <algorithm>
 #include <array>
@@ -6,14 +6,16 @@
 #include <string_view>
 
 #include "core/places.h"
-#include "core/recover.h"
 #include "core/session_state.h"
 #include "devices/ascii.h"
 #include "devices/control_chars.h"
 #include "devices/devices.h"
-#include "dialing/line_settings.h"
-#include "frame/settings.h"
-#include "terminal/prompt.h"
+#include "session/channels.h"
+#include "session/line_settings.h"
+#include "session/recover.h"
+#include "session/reply.h"
+#include "session/status_line.h"
+#include "settings/settings.h"
 
 namespace qv {
 
@@ -200,13 +202,12 @@ bool take_new_values(SessionState& s) {
   }
   if (!new_values_ok(s)) return false;
   for (int n = 1; n <= kSettingCount; ++n) s.settings.entry[n].value = scratch[n];
-  s.editor.accepted = true;
   make_permanent_or_not(s);
   return true;
 }
 
-// False when the port refused the new parameters: the recovery has said so
-// and marked the values as not accepted.
+// False when the port refused the new parameters: the recovery has said so,
+// and the values are asked for again.
 bool reopen_with_defaults(SessionState& s) {
   return run_recovering(s, Step::EditorDisplay, [&] {
     reset_line_settings(s);
@@ -217,23 +218,22 @@ bool reopen_with_defaults(SessionState& s) {
 
 Next back_to_terminal(SessionState& s) {
   set_normal_colours(s);
-  screen_put_line(s.dev, "===Proceed ...");
+  screen_put_line(s.dev, kProceed);
   restore_status(s);
   return go(Step::LoopTop);
 }
 
 }  // namespace
 
+// The values shown, asked for and taken, then the line reopened with them;
+// values the port refuses are shown and asked for again.
 Next defaults_editor(SessionState& s) {
   show_heading(s);
-  s.editor.accepted = false;
   for (;;) {
     show_entries(s);
-    if (s.editor.accepted) {
-      if (reopen_with_defaults(s)) break;
-    } else if (!take_new_values(s)) {
-      return back_to_terminal(s);
-    }
+    if (!take_new_values(s)) return back_to_terminal(s);
+    show_entries(s);
+    if (reopen_with_defaults(s)) break;
   }
   clear_row(s, kMessageRow);
   clear_row(s, kKeysRow);

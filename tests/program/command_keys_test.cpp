@@ -1,12 +1,12 @@
-#include "terminal/command_keys.h"
+#include "program/command_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/channels.h"
+#include "session/status_line.h"
 #include "support/program_rig.h"
-#include "terminal/prompt.h"
 #include "transfer/transmit.h"
 
 namespace qv {
@@ -125,9 +125,9 @@ TEST_F(CommandKeys, EveryRowOfTheTableInBothModes) {
     // reply); here the key texts go out and the other keys do nothing.
     if (!c.sends && *c.command) continue;
     com1.clear_sent();
-    s.term.command_code = -1;
+    s.command.code = -1;
     Next next = dispatch_command(s, c.scan);
-    EXPECT_EQ(s.term.command_code, c.code);
+    EXPECT_EQ(s.command.code, c.code);
     EXPECT_EQ(next.step, c.sends ? Step::MarginStep : Step::LoopTop);
     if (!c.sends) continue;
     EXPECT_EQ(next.text, c.sends);
@@ -139,10 +139,10 @@ TEST_F(CommandKeys, EveryRowOfTheTableInBothModes) {
 TEST_F(CommandKeys, PgDnAndPgUpAreKeptAsTheReceiveAndTransmitCodes) {
   const int cases[][2] = {{81, 19}, {19, 19}, {73, 20}, {20, 20}, {47, 47}, {21, 21}, {31, 31}};
   for (const auto& c : cases) {
-    s.term.command_code = 0;
+    s.command.code = 0;
     if (c[1] != 31) keys.enter();  // the file prompt's cancel
     settle(dispatch_command(s, c[0]));
-    EXPECT_EQ(s.term.command_code, c[1]) << "scan " << c[0];
+    EXPECT_EQ(s.command.code, c[1]) << "scan " << c[0];
   }
 }
 
@@ -237,7 +237,7 @@ TEST_F(CommandKeys, PrintoutOnSendsTheInitTextUnchangedAndPrintsTheTerminal) {
       4);
   clear_screen_at(2, 1);
   press(132);
-  EXPECT_TRUE(s.term.printout_on);
+  EXPECT_TRUE(s.printout.on);
   EXPECT_EQ(row(3), "===PRINTOUT ON===");
   EXPECT_TRUE(printer.is_open(1));
   EXPECT_EQ(printer.output(1), s.work.print_init);
@@ -249,14 +249,14 @@ TEST_F(CommandKeys, PrintoutOnSendsTheInitTextUnchangedAndPrintsTheTerminal) {
 TEST_F(CommandKeys, PrintoutOffClosesThePrinterAndKeepsTheBuffer) {
   press(114);
   ASSERT_TRUE(printer.is_open(1));
-  s.term.print_buffer = "partial";
+  s.printout.buffer = "partial";
   clear_screen_at(2, 1);
   press(114);
-  EXPECT_FALSE(s.term.printout_on);
+  EXPECT_FALSE(s.printout.on);
   EXPECT_FALSE(printer.is_open(1));
   EXPECT_FALSE(file_is_open(dev, kPrintChannel));
   EXPECT_EQ(row(3), "===PRINTOUT OFF===");
-  EXPECT_EQ(s.term.print_buffer, "partial");
+  EXPECT_EQ(s.printout.buffer, "partial");
   EXPECT_EQ(sound.beeps(), 2);
 }
 
@@ -292,7 +292,7 @@ TEST_F(CommandKeys, APrinterThatFailsWhenSwitchedOnIsHandledByTheRecovery) {
       printer.fail_next_write(f.number);
     EXPECT_NE(press(132).step, Step::Exit);
     EXPECT_EQ(row(4), f.alerts);
-    EXPECT_FALSE(s.term.printout_on);
+    EXPECT_FALSE(s.printout.on);
     EXPECT_FALSE(printer.is_open(1));
     EXPECT_FALSE(file_is_open(dev, kPrintChannel));
     keys.type("x");  // the terminal goes on
@@ -306,15 +306,15 @@ TEST_F(CommandKeys, APrinterThatFailsWhenSwitchedOnIsHandledByTheRecovery) {
 // off hands it back, and the printer is not opened meanwhile.
 TEST_F(CommandKeys, PrintoutDuringATransmissionKeepsTheTransmitFile) {
   disk.put("SEND.TXT", std::string(300, 'x'));
-  s.transfer.transmit_file_name = "SEND.TXT";
-  file_open(dev, kTransmitChannel, s.transfer.transmit_file_name, FileMode::Random, 128);
-  s.transfer.transmit_active = true;
+  s.transmit.file_name = "SEND.TXT";
+  file_open(dev, kTransmitChannel, s.transmit.file_name, FileMode::Random, 128);
+  s.transmit.active = true;
   dispatch_command(s, 132);
-  EXPECT_TRUE(s.term.printout_on);
+  EXPECT_TRUE(s.printout.on);
   EXPECT_FALSE(printer.is_open(1));
   EXPECT_EQ(record_get(dev, kTransmitChannel, 3).substr(0, 44), std::string(44, 'x'));
   dispatch_command(s, 114);
-  EXPECT_FALSE(s.term.printout_on);
+  EXPECT_FALSE(s.printout.on);
   EXPECT_EQ(printer.opens(1), 0);
   ASSERT_TRUE(file_is_open(dev, kTransmitChannel));
   EXPECT_EQ(record_get(dev, kTransmitChannel, 1), std::string(128, 'x'));

@@ -1,4 +1,4 @@
-#include "core/recover.h"
+#include "session/recover.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,9 @@
 #include "core/channels.h"
 #include "core/places.h"
 #include "devices/devices.h"
+#include "session/channels.h"
+#include "session/status_line.h"
 #include "support/program_rig.h"
-#include "terminal/prompt.h"
 
 namespace qv {
 namespace {
@@ -32,7 +33,7 @@ const RuleCase kRuleCases[] = {
     {62, place::kDefaultsRead, 4, Step::StartupStep4},
     {5, place::kPrintWidth, 5, Step::AfterPrintWidth},
     {64, place::kStartupLineOpen, 6, Step::StartupStep4},
-    {68, place::kStartupLineOpen, 6, Step::Exit, false, false, false, true},
+    {68, place::kStartupLineOpen, 6, Step::NoSerialPort, false, false, false, true},
     {27, place::kPrintoutOn, 7, Step::LoopTop, false, true},
     {27, place::kPrintout, 7, Step::EndOfFlush, false, true},
     {64, place::kEditorLineReopen, 8, Step::EditorDisplay},
@@ -57,7 +58,7 @@ const RuleCase kRuleCases[] = {
     {70, place::kKeyFile, 20, Step::StartupStep8},
     {71, place::kDefaultsWrite, 20, Step::StartupStep3},
     {67, place::kDefaultsDelete, 20, Step::StartupStep3},
-    {68, place::kEntryLineOpen, 21, Step::Exit},
+    {68, place::kEntryLineOpen, 21, Step::NoSerialPort},
     {57, place::kEntryLineOpen, 12, Step::LoopTop},
     {71, place::kDirectoryFile, 20, Step::StartupStep8},
     {61, place::kDirectoryFile, 16, Step::EndOfDump},
@@ -77,9 +78,9 @@ const RuleCase kRuleCases[] = {
 TEST(Recover, TheFirstMatchingRuleDecidesWhereTheProgramGoesOn) {
   for (const RuleCase& c : kRuleCases) {
     test::ProgramRig run;
-    run.s.transfer.xmodem_receive = c.xmodem_receive;
-    run.s.term.printout_on = c.printout_on;
-    run.s.transfer.capture_active = c.capture_active;
+    run.s.capture.xmodem = c.xmodem_receive;
+    run.s.printout.on = c.printout_on;
+    run.s.capture.active = c.capture_active;
     run.s.startup.line_open_after_reinit = c.after_reinit;
     run.keys.type(" ");  // for the rule that waits for a key
     DeviceError e{c.number, c.place};
@@ -100,8 +101,8 @@ class RecoverTest : public ::testing::Test, public test::ProgramRig {
   // A capture that cannot get its file back (drive not ready), and a key
   // for the drive-trouble question: where the recovery goes on.
   Next drive_trouble_reopening_the_capture() {
-    s.transfer.capture_active = true;
-    s.transfer.capture_file_name = "CAP.TXT";
+    s.capture.active = true;
+    s.capture.file_name = "CAP.TXT";
     disk.fail_next_open(71);
     keys.at_us(clock.now_us() + 1000).type(" ");
     try {
@@ -116,7 +117,7 @@ class RecoverTest : public ::testing::Test, public test::ProgramRig {
     return run();
   }
   void printout_on() {
-    s.term.printout_on = true;
+    s.printout.on = true;
     printer_width(dev, "LPT1:", 255);
     file_open(dev, kPrintChannel, "LPT1:", FileMode::Output);
   }
@@ -136,7 +137,7 @@ TEST_F(RecoverTest, APrinterOutOfPaperSwitchesPrintoutOffAndTheTerminalGoesOn) {
   receive("hello\r");
   EXPECT_EQ(row(3), "<<CHECK PRINTER>>");
   EXPECT_EQ(bright(3), "<<CHECK PRINTER>>");
-  EXPECT_FALSE(s.term.printout_on);
+  EXPECT_FALSE(s.printout.on);
   EXPECT_EQ(sound.beeps(), 1);
   receive(" more");
   EXPECT_EQ(row(3), "<<CHECK PRINTER>> more");
@@ -147,7 +148,7 @@ TEST_F(RecoverTest, APrinterTimingOutIsSwitchedOffAndClosed) {
   printer.fail_next_write(24);
   receive("text\r");
   EXPECT_EQ(row(3), "<<TIMEOUT>><<PRINTOUT OFF>>");
-  EXPECT_FALSE(s.term.printout_on);
+  EXPECT_FALSE(s.printout.on);
   EXPECT_FALSE(printer.is_open(1));
   EXPECT_FALSE(file_is_open(dev, kPrintChannel));
 }
@@ -169,7 +170,7 @@ TEST_F(RecoverTest, ALineTimeOutWithPrintoutOnContinuesTheLoop) {
   Next next = run();
   EXPECT_EQ(next.step, Step::Idle);
   EXPECT_EQ(row(2), "<<TIMEOUT>><<PRINTOUT OFF>>");
-  EXPECT_FALSE(s.term.printout_on);
+  EXPECT_FALSE(s.printout.on);
   keys.type("b");
   run();
   EXPECT_EQ(com1.sent(), "b");
@@ -187,18 +188,18 @@ TEST_F(RecoverTest, AnOverflowSendsXoffAndSwitchesPrintoutOff) {
   receive("abc");
   EXPECT_EQ(row(2), "<<OVERFLOW>><<PRINTOUT OFF>>abc");
   EXPECT_EQ(com1.sent(), "\x13\x11");  // XOFF, then XON once the buffer is empty
-  EXPECT_FALSE(s.term.printout_on);
-  EXPECT_FALSE(s.term.xoff_sent);
+  EXPECT_FALSE(s.printout.on);
+  EXPECT_FALSE(s.line_status.xoff_sent);
 }
 
 TEST_F(RecoverTest, ADiskFullWhileCapturingEndsTheCapture) {
-  s.transfer.capture_active = true;
-  s.transfer.capture_file_name = "CAP.TXT";
+  s.capture.active = true;
+  s.capture.file_name = "CAP.TXT";
   resume_capture(s);
   disk.fail_after_bytes(0, 61);
   receive("x");
   EXPECT_EQ(row(3), "===DISK IS FULL===");
-  EXPECT_FALSE(s.transfer.capture_active);
+  EXPECT_FALSE(s.capture.active);
   // One for the full disk, one for the end of the receipt.
   EXPECT_EQ(sound.beeps(), 2);
   EXPECT_EQ(row(5), "===RECEIPT OF FILE CAP.TXT TERMINATED===");
@@ -279,7 +280,7 @@ TEST_F(RecoverTest, EveryPrinterFailureTakesTheTimeOutPath) {
     Next next = receive("x\r");
     EXPECT_EQ(next.step, Step::Idle) << number;
     EXPECT_NE(screen().find("<<TIMEOUT>><<PRINTOUT OFF>>"), std::string::npos) << number;
-    EXPECT_FALSE(s.term.printout_on) << number;
+    EXPECT_FALSE(s.printout.on) << number;
     EXPECT_FALSE(file_is_open(dev, kPrintChannel)) << number;
     EXPECT_TRUE(line_is_open(dev)) << number;
     screen_clear(dev);
@@ -315,7 +316,7 @@ TEST_F(RecoverTest, MessagesOfTheRulesForOtherDialogues) {
       {61, place::kXmodemReceive, 0, "*** DISK IS FULL"},
   };
   for (const Case& c : cases) {
-    s.transfer.xmodem_receive = s.transfer.capture_active = c.place == place::kXmodemReceive;
+    s.capture.xmodem = s.capture.active = c.place == place::kXmodemReceive;
     screen_locate(dev, 10, 1);
     recover(s, DeviceError{c.number, c.place});
     int r = c.at_row ? c.at_row : 10;
@@ -323,7 +324,7 @@ TEST_F(RecoverTest, MessagesOfTheRulesForOtherDialogues) {
     EXPECT_EQ(cursor_row(dev), r + 1);
     screen_clear(dev);
   }
-  s.transfer.xmodem_receive = s.transfer.capture_active = false;
+  s.capture.xmodem = s.capture.active = false;
 
   screen_locate(dev, 10, 1);
   recover(s, DeviceError{67, place::kSpecOpen});
@@ -341,27 +342,19 @@ TEST_F(RecoverTest, MessagesOfTheRulesForOtherDialogues) {
   screen_put(dev, "old text on the message row");
   screen_locate(dev, 22, 1);
   screen_put(dev, "old text on the message row");
-  recover(s, DeviceError{64, place::kEditorLineReopen});
+  EXPECT_EQ(recover(s, DeviceError{64, place::kEditorLineReopen}).step, Step::EditorDisplay);
   EXPECT_EQ(row(22), std::string(30, ' ') + "*** Invalid Communication Parameter.  TRY AGAIN.");
-  EXPECT_FALSE(s.editor.accepted);
 }
 
-TEST(FileErrorText, NamesTheFileFailuresAndLeavesOthers) {
-  test::ProgramRig run;
+TEST(FileErrorText, NamesTheFileFailuresAndNothingForOthers) {
   const std::pair<int, const char*> cases[] = {
       {52, "Not a valid file name."},   {64, "Not a valid file name."},
       {67, "Not a valid file name."},   {53, "File not found."},
       {70, "Disk is write protected."}, {71, "Check disk drive."},
       {72, "Disk media error."},
   };
-  for (const auto& [number, text] : cases) {
-    run.s.prompt.status_text = "before";
-    file_error_text(run.s, number);
-    EXPECT_EQ(run.s.prompt.status_text, text);
-  }
-  run.s.prompt.status_text = "before";
-  file_error_text(run.s, 61);
-  EXPECT_EQ(run.s.prompt.status_text, "before");
+  for (const auto& [number, text] : cases) EXPECT_EQ(file_error_text(number), text);
+  EXPECT_EQ(file_error_text(61), "");
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
-#include "core/recover.h"
+#include "session/recover.h"
 
 #include <algorithm>
 #include <initializer_list>
-#include <utility>
 #include <vector>
 
 #include "core/channels.h"
@@ -10,8 +9,10 @@
 #include "core/session_state.h"
 #include "devices/devices.h"
 #include "devices/numeric_text.h"
-#include "program/startup.h"
-#include "terminal/prompt.h"
+#include "session/channels.h"
+#include "session/line_settings.h"
+#include "session/reply.h"
+#include "session/status_line.h"
 
 namespace qv {
 
@@ -22,22 +23,6 @@ constexpr int kAnyPlace = -1;
 bool is_startup_defaults_place(int p) {
   return p == place::kDefaultsOpen || p == place::kDefaultsRead || p == place::kDefaultsDelete ||
          p == place::kDefaultsWrite;
-}
-
-// A transmission that goes on afterwards writes its text after the alert,
-// not over it.
-void alert(SessionState& s, std::string_view text) {
-  s.prompt.status_text = text;
-  show_alert(s);
-  if (s.transfer.transmit_active) s.transfer.text_moved = true;
-}
-
-// Printout off, and the print device closed when it holds channel 3 (a
-// transmission keeps its file there).
-void printout_off(SessionState& s) {
-  bool printer_open = printer_holds_channel(s);
-  s.term.printout_on = false;
-  if (printer_open) file_close(s.dev, kPrintChannel);
 }
 
 using Action = Next (*)(SessionState&, const DeviceError&);
@@ -51,9 +36,7 @@ struct Rule {
 
 // The receive option stays set when its prompt is given up after a failed
 // open; only a receipt that has begun is running.
-bool xmodem_receiving(const SessionState& s) {
-  return s.transfer.xmodem_receive && s.transfer.capture_active;
-}
+bool xmodem_receiving(const SessionState& s) { return s.capture.xmodem && s.capture.active; }
 
 Next disk_not_ready_at_probe(SessionState& s, const DeviceError&) {
   screen_put_line(s.dev, "DISK NOT READY!");
@@ -70,17 +53,17 @@ Next print_width_refused(SessionState&, const DeviceError&) { return go(Step::Af
 // line stays closed until Alt-P opens it.
 Next startup_line_failed(SessionState& s, const DeviceError&) {
   if (s.startup.terminal_started) {
-    s.term.line_down_told = false;
+    line_seen_open(s);
     return go(Step::StartupHandOver);
   }
-  if (s.startup.line_open_after_reinit) return report_no_serial_port(s);
+  if (s.startup.line_open_after_reinit) return go(Step::NoSerialPort);
   return go(Step::StartupStep4);
 }
 
 Next printer_out_of_paper(SessionState& s, const DeviceError& e) {
   beep(s.dev);
-  alert(s, "CHECK PRINTER");
-  s.term.printout_on = false;
+  show_alert(s, "CHECK PRINTER");
+  set_printout(s, false);
   return go(e.place == place::kPrintoutOn ? Step::LoopTop : Step::EndOfFlush);
 }
 
@@ -90,7 +73,6 @@ Next editor_line_refused(SessionState& s, const DeviceError&) {
   screen_put(s.dev, std::string(79, ' '));
   screen_locate(s.dev, 22, 31);
   screen_put(s.dev, "*** Invalid Communication Parameter.  TRY AGAIN.");
-  s.editor.accepted = false;
   return go(Step::EditorDisplay);
 }
 
@@ -109,30 +91,26 @@ Next entry_strips_refused(SessionState& s, const DeviceError&) {
 }
 
 Next timed_out(SessionState& s, const DeviceError&) {
-  alert(s, "TIMEOUT");
-  if (s.term.printout_on) {
+  show_alert(s, "TIMEOUT");
+  if (s.printout.on) {
     printout_off(s);
-    alert(s, "PRINTOUT OFF");
+    show_alert(s, "PRINTOUT OFF");
     return go(Step::EndOfFlush);
   }
-  alert(s, "CHECK MODEM");
+  show_alert(s, "CHECK MODEM");
   return go(Step::LoopTop);
 }
 
 Next line_noise(SessionState& s, const DeviceError&) {
-  alert(s, "");
+  show_alert(s, "");
   return go(xmodem_receiving(s) ? Step::ReceiverWait : Step::LoopTop);
 }
 
 Next overflow(SessionState& s, const DeviceError&) {
-  {
-    PlaceScope at(s.dev, place::kFlowControl);
-    if (line_is_open(s.dev)) line_write(s.dev, "\x13");
-  }
-  s.term.xoff_sent = true;
-  alert(s, "OVERFLOW");
-  if (s.term.printout_on) {
-    alert(s, "PRINTOUT OFF");
+  send_xoff(s);
+  show_alert(s, "OVERFLOW");
+  if (s.printout.on) {
+    show_alert(s, "PRINTOUT OFF");
     printout_off(s);
   }
   return go(Step::LoopTop);
@@ -160,9 +138,8 @@ Next disk_full(SessionState& s, const DeviceError& e) {
   screen_put_line(s.dev, "===DISK IS FULL===");
   if (e.place == place::kDefaultsWrite) return go(Step::DefaultsInMemory);
   if (e.place == place::kEditorSave) return go(Step::EditorDisplay);
-  if (e.place == place::kKeyFile && std::exchange(s.startup.loading_keys, false))
-    return go(Step::StartupStep9);
-  return go(s.transfer.capture_active ? Step::ReceiveCommand : Step::EndOfDump);
+  if (e.place == place::kKeyFile && s.startup.loading_keys) return go(Step::StartupStep9);
+  return go(s.capture.active ? Step::ReceiveCommand : Step::EndOfDump);
 }
 
 Next dump_not_opened(SessionState& s, const DeviceError&) {
@@ -175,10 +152,8 @@ Next dump_not_opened(SessionState& s, const DeviceError&) {
 }
 
 Next spec_not_opened(SessionState& s, const DeviceError& e) {
-  s.prompt.status_text.clear();
-  file_error_text(s, e.number);
   beep(s.dev);
-  put_message_line(s, "*** " + s.prompt.status_text + " Try again.");
+  put_message_line(s, "*** " + file_error_text(e.number) + " Try again.");
   return go(Step::SpecPrompt);
 }
 
@@ -201,9 +176,9 @@ Next drive_trouble(SessionState& s, const DeviceError& e) {
 // not back yet) leaves the line closed and the session going: the user can
 // open it again with Alt-P when it is back.
 Next no_serial_port(SessionState& s, const DeviceError&) {
-  if (!s.startup.terminal_started) return report_no_serial_port(s);
+  if (!s.startup.terminal_started) return go(Step::NoSerialPort);
   beep(s.dev);
-  alert(s, "LINE NOT OPEN");
+  show_alert(s, "LINE NOT OPEN");
   return go(Step::LoopTop);
 }
 Next view_ended(SessionState&, const DeviceError&) { return go(Step::NextViewRow); }
@@ -245,7 +220,7 @@ const std::vector<Rule>& rules() {
 // printout goes off and the session goes on. Out of paper keeps its own rule.
 DeviceError as_seen(const SessionState& s, const DeviceError& e) {
   bool printing = e.place == place::kPrintoutOn || e.place == place::kPrintout ||
-                  (e.place == place::kResumePrintout && !s.transfer.transmit_active);
+                  (e.place == place::kResumePrintout && !s.transmit.active);
   if (!printing || e.number == fail::kOutOfPaper) return e;
   return DeviceError{fail::kTimeout, e.place, e.detail};
 }
@@ -277,22 +252,16 @@ Next recover(SessionState& s, const DeviceError& error) {
   }
 }
 
-void show_alert(SessionState& s) {
-  set_bright_colours(s);
-  screen_put(s.dev, "<<" + s.prompt.status_text + ">>");
-  set_normal_colours(s);
-}
-
-void file_error_text(SessionState& s, int number) {
+std::string file_error_text(int number) {
   switch (number) {
     case fail::kBadFileNumber:
     case fail::kBadFileName:
-    case fail::kTooManyFiles: s.prompt.status_text = "Not a valid file name."; break;
-    case fail::kFileNotFound: s.prompt.status_text = "File not found."; break;
-    case fail::kWriteProtected: s.prompt.status_text = "Disk is write protected."; break;
-    case fail::kDiskNotReady: s.prompt.status_text = "Check disk drive."; break;
-    case fail::kMediaError: s.prompt.status_text = "Disk media error."; break;
-    default: break;
+    case fail::kTooManyFiles: return "Not a valid file name.";
+    case fail::kFileNotFound: return "File not found.";
+    case fail::kWriteProtected: return "Disk is write protected.";
+    case fail::kDiskNotReady: return "Check disk drive.";
+    case fail::kMediaError: return "Disk media error.";
+    default: return "";
   }
 }
 
@@ -313,8 +282,7 @@ Next report_fatal(SessionState& s, const DeviceError& error) {
   file_close_all(s.dev);
   line_close(s.dev);
   beep(s.dev);
-  s.prompt.status_text = fatal_report_text(error);
-  show_status(s);
+  show_status(s, fatal_report_text(error));
   s.exit_report = exit_report_text(error);
   return Next{Step::Exit, {}, 1};
 }

@@ -1,10 +1,10 @@
-#include "frame/settings_items.h"
+#include "settings/settings_items.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "frame/settings.h"
+#include "settings/settings.h"
 
 namespace qv {
 namespace {

@@ -14,9 +14,9 @@ inline constexpr int kReceiveCode = scan::kAltR;   // also PgDn
 inline constexpr int kTransmitCode = scan::kAltT;  // also PgUp
 
 // An extended key typed in the terminal or during a transmission (NUL and
-// its scan code): a key text for the margin step of the terminal loop, a
-// toggle, a small command, or the entry into a command of another part. A
-// code that no command has leaves everything as it was.
+// its scan code): a key text for the margin step of the terminal loop, or
+// the entry into the command of a feature. A code that no command has leaves
+// everything as it was.
 Next dispatch_command(SessionState& s, int scan);
 
 // The name of what the scan code would do now ("send", "command_summary",

@@ -1,4 +1,4 @@
-#include "frame/settings.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "devices/devices.h"
-#include "dialing/line_settings.h"
+#include "session/line_settings.h"
 #include "support/program_rig.h"
 
 namespace qv {

@@ -1,0 +1,59 @@
+#include "session/line_settings.h"
+
+#include <string>
+
+#include "core/places.h"
+#include "core/session_state.h"
+#include "devices/control_chars.h"
+#include "devices/devices.h"
+
+namespace qv {
+
+void reset_line_settings(SessionState& s) { s.line = s.work.line_default; }
+
+void build_param_string(SessionState& s) {
+  const LineSettings& l = s.line;
+  s.line.param_string = s.work.comm_port + l.baud + "," + l.parity + "," + l.data_bits + "," +
+                        l.stop_bits + s.work.comm_init;
+}
+
+void reopen_line(SessionState& s) {
+  line_close(s.dev);
+  line_open(s.dev, s.line.param_string);
+  line_seen_open(s);
+}
+
+void set_line_format(SessionState& s, std::string_view parity, std::string_view data_bits,
+                     std::string_view stop_bits) {
+  uint8_t value = line_control_value(parity, data_bits, stop_bits);
+  uart_write(s.dev, s.work.uart_control_register, value);
+}
+
+void restore_line_format(SessionState& s) {
+  set_line_format(s, s.line.parity, s.line.data_bits, s.line.stop_bits);
+}
+
+void set_eight_bit_format(SessionState& s) { set_line_format(s, "N", "8", s.line.stop_bits); }
+
+void send_xoff(SessionState& s) {
+  PlaceScope at(s.dev, place::kFlowControl);
+  s.line_status.xoff_sent = true;
+  if (line_is_open(s.dev)) line_write(s.dev, std::string(1, kXoffChar));
+}
+
+void send_xon_if_owed(SessionState& s) {
+  if (!s.line_status.xoff_sent) return;
+  s.line_status.xoff_sent = false;
+  PlaceScope at(s.dev, place::kFlowControl);
+  if (line_is_open(s.dev)) line_write(s.dev, std::string(1, kXonChar));
+}
+
+bool line_down_untold(SessionState& s) {
+  if (s.line_status.down_told) return false;
+  s.line_status.down_told = true;
+  return true;
+}
+
+void line_seen_open(SessionState& s) { s.line_status.down_told = false; }
+
+}  // namespace qv

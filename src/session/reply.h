@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string_view>
+
+namespace qv {
+
+struct SessionState;
+
+// The line every command ends with before the terminal takes over again.
+inline constexpr std::string_view kProceed = "===Proceed ...";
+
+// Edits a reply of at most `limit` characters on the current row; the result
+// is in s.prompt.reply. continue_reply enters with s.prompt.reply already on the screen.
+void read_reply(SessionState& s, int limit);
+void continue_reply(SessionState& s);
+// Writes a reply's text as continue_reply shows what is typed.
+void show_reply_text(SessionState& s, std::string_view text);
+void upper_reply(SessionState& s);
+// Takes back the character left of the cursor.
+void erase_char(SessionState& s);
+
+// Text at a place on the screen, in the colours in force.
+void put_at(SessionState& s, int row, int col, std::string_view text);
+// A message and a line end at the cursor. One that would not fit in what is
+// left of the cursor's row (right after the reminder box, or after a typed
+// answer) begins on the next row instead of being split at the edge.
+void put_message_line(SessionState& s, std::string_view text);
+
+}  // namespace qv
