@@ -34,10 +34,11 @@ run: $(BUILD)/quorvin
 	cd run && ../$(BUILD)/quorvin $(ARGS)
 
 test: deps-test
-	scripts/check-layers
 	scripts/check-format
 	cmake -S . -B $(BUILD) -DQUORVIN_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
+	scripts/check-layers $(BUILD)
+	scripts/check-code-map
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(BUILD_SAN) -DQUORVIN_WERROR=ON -DQUORVIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD_SAN) -j $(JOBS) --target quorvin_tests

@@ -4,7 +4,6 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/channels.h"
 #include "core/places.h"
 #include "core/session_state.h"
 #include "devices/devices.h"

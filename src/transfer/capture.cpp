@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "core/channels.h"
-#include "core/places.h"
 #include "core/session_state.h"
 #include "devices/devices.h"
 #include "session/channels.h"

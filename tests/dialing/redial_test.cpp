@@ -86,6 +86,26 @@ CONNECT 300
  ^PrtSc=prnt  Alt- T=tran R=recv V=view D=dial E=echo M=mesg X=exit <Home>=Help
 )";
 
+TEST_F(Redial, BeforeAnyCallThereIsNothingToRedial) {
+  s.dialing.last_number.clear();
+  screen_clear(dev);
+  screen_locate(dev, 4, 1);
+  keys.extended(16);
+  settle(go(Step::LoopTop));
+  EXPECT_EQ(row(4) + "\n" + row(5) + "\n" + row(6), "(nothing to redial)\n===Proceed ...\n");
+  EXPECT_EQ(sound.beeps(), 1);
+  EXPECT_EQ(com1.sent(), "");
+
+  s.dialing.last_number = "5551234";
+  screen_clear(dev);
+  screen_locate(dev, 4, 1);
+  keys.extended(16).at_tick(clock.ticks() + 100).type(" ").now();
+  settle(go(Step::LoopTop));
+  EXPECT_EQ(row(1), "===REDIAL TERMINATED...back in terminal mode")
+      << "a number to redial goes to the redial";
+  EXPECT_EQ(com1.sent(), "ATDT5551234\r\r\r");
+}
+
 TEST_F(Redial, BusyThenConnectedWithTheAlarmUntilAKey) {
   modem({"BUSY", "CONNECT 300"});
   redial_until_key(2000);

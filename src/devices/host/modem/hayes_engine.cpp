@@ -131,7 +131,9 @@ struct CommandReader {
   }
 };
 
-enum class Step { Next, Done, Fail };
+// What a command of the line gives: go on with the next command, the line
+// is carried out, or the whole line is refused.
+enum class CommandOutcome { GoOn, LineDone, Refused };
 
 // D: the rest of the line is the number; T or P right after D picks the
 // dialing method and is not part of it.
@@ -147,14 +149,14 @@ void start_dial(HayesEngine& e, std::string_view rest, int64_t now_us, ModemPort
   port.dial(number);
 }
 
-Step register_command(HayesEngine& e, CommandReader& r, ModemPort& port) {
+CommandOutcome register_command(HayesEngine& e, CommandReader& r, ModemPort& port) {
   long n = r.number(e.selected_register);
-  if (n < 0 || n >= kRegisterCount) return Step::Fail;
+  if (n < 0 || n >= kRegisterCount) return CommandOutcome::Refused;
   e.selected_register = static_cast<int>(n);
   if (r.take('=')) {
     long value = r.number(0);
     bool character = n == reg::kCarriageReturn || n == reg::kLineFeed || n == reg::kBackspace;
-    if (value > (character ? 127 : 255)) return Step::Fail;
+    if (value > (character ? 127 : 255)) return CommandOutcome::Refused;
     e.s[n] = static_cast<uint8_t>(value);
   } else if (r.take('?')) {
     char digits[4];
@@ -163,73 +165,73 @@ Step register_command(HayesEngine& e, CommandReader& r, ModemPort& port) {
     text.append(digits, end);
     emit_info(e, text, port);
   }
-  return Step::Next;
+  return CommandOutcome::GoOn;
 }
 
 // Commands a line of the modem's era may carry that mean nothing here
 // (speaker, volume, result set, dialing method, modem line handling): taken,
 // with the values a modem would take.
-Step accepted_option(CommandReader& r, long highest) {
+CommandOutcome accepted_option(CommandReader& r, long highest) {
   long value = r.number(0);
-  return value <= highest ? Step::Next : Step::Fail;
+  return value <= highest ? CommandOutcome::GoOn : CommandOutcome::Refused;
 }
 
-Step flag_command(bool& flag, CommandReader& r) {
+CommandOutcome flag_command(bool& flag, CommandReader& r) {
   long value = r.number(0);
-  if (value > 1) return Step::Fail;
+  if (value > 1) return CommandOutcome::Refused;
   flag = value == 1;
-  return Step::Next;
+  return CommandOutcome::GoOn;
 }
 
-Step ampersand_command(HayesEngine& e, CommandReader& r) {
-  if (r.at_end()) return Step::Fail;
+CommandOutcome ampersand_command(HayesEngine& e, CommandReader& r) {
+  if (r.at_end()) return CommandOutcome::Refused;
   char c = r.next();
   switch (c) {
     case 'F':
-      if (r.number(0) != 0) return Step::Fail;
+      if (r.number(0) != 0) return CommandOutcome::Refused;
       factory_settings(e);
-      return Step::Next;
+      return CommandOutcome::GoOn;
     case 'C': return accepted_option(r, 1);
     case 'D': return accepted_option(r, 3);
     case 'K': return accepted_option(r, 6);
-    default: return Step::Fail;
+    default: return CommandOutcome::Refused;
   }
 }
 
-Step one_command(HayesEngine& e, CommandReader& r, int64_t now_us, ModemPort& port) {
+CommandOutcome one_command(HayesEngine& e, CommandReader& r, int64_t now_us, ModemPort& port) {
   char c = r.next();
   switch (c) {
-    case 'D': start_dial(e, r.text.substr(r.pos), now_us, port); return Step::Done;
+    case 'D': start_dial(e, r.text.substr(r.pos), now_us, port); return CommandOutcome::LineDone;
     case 'A':  // nobody can call this modem
       emit_result(e, ResultCode::NoCarrier, port);
-      return Step::Done;
+      return CommandOutcome::LineDone;
     case 'O':
-      if (r.number(0) > 1) return Step::Fail;
+      if (r.number(0) > 1) return CommandOutcome::Refused;
       if (e.call_up) {
         go_online(e, now_us, port);
       } else {
         emit_result(e, ResultCode::NoCarrier, port);
       }
-      return Step::Done;
+      return CommandOutcome::LineDone;
     case 'Z':
-      if (r.number(0) != 0) return Step::Fail;
+      if (r.number(0) != 0) return CommandOutcome::Refused;
       drop_call(e, port);
       factory_settings(e);
       emit_result(e, ResultCode::Ok, port);
-      return Step::Done;
+      return CommandOutcome::LineDone;
     case 'E': return flag_command(e.echo, r);
     case 'V': return flag_command(e.verbose, r);
     case 'Q': return flag_command(e.quiet, r);
     case 'H': {
       long value = r.number(0);
-      if (value > 1) return Step::Fail;
+      if (value > 1) return CommandOutcome::Refused;
       if (value == 0) drop_call(e, port);
-      return Step::Next;
+      return CommandOutcome::GoOn;
     }
     case 'I':
-      if (r.number(0) != 0) return Step::Fail;
+      if (r.number(0) != 0) return CommandOutcome::Refused;
       emit_info(e, kIdentification, port);
-      return Step::Next;
+      return CommandOutcome::GoOn;
     case 'S': return register_command(e, r, port);
     case '&': return ampersand_command(e, r);
     case 'M':
@@ -237,17 +239,17 @@ Step one_command(HayesEngine& e, CommandReader& r, int64_t now_us, ModemPort& po
     case 'X': return accepted_option(r, 4);
     case 'B': return accepted_option(r, 1);
     case 'P':
-    case 'T': return Step::Next;
-    default: return Step::Fail;
+    case 'T': return CommandOutcome::GoOn;
+    default: return CommandOutcome::Refused;
   }
 }
 
 void execute(HayesEngine& e, std::string_view body, int64_t now_us, ModemPort& port) {
   CommandReader r{body};
   while (!r.at_end()) {
-    Step step = one_command(e, r, now_us, port);
-    if (step == Step::Done) return;
-    if (step == Step::Fail) {
+    CommandOutcome outcome = one_command(e, r, now_us, port);
+    if (outcome == CommandOutcome::LineDone) return;
+    if (outcome == CommandOutcome::Refused) {
       emit_result(e, ResultCode::Error, port);
       return;
     }
