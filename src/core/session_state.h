@@ -14,9 +14,9 @@
 namespace qv {
 
 // The working values the settings give, derived from them whenever they are
-// loaded, saved or edited (settings/). Alt-L and Alt-W (terminal/) change the
-// logged drive and the margin for the run, until the settings are applied
-// again.
+// loaded, saved or edited (settings/). The terminal changes some of them for
+// the run, until the settings are applied again: the logged drive and the
+// margin (Alt-L, Alt-W) and the normal colours (a remote's colour codes).
 struct WorkingValues {
   LineSettings line_default;
   int foreground = 7;
@@ -171,12 +171,12 @@ struct StartupState {
 };
 
 // The one record of working state, shared by every part of the program.
-// Any part may read any record; each is written by the folder named beside
-// it, through that folder's functions, and by start-up, which sets them all
-// to their first values. The line's settings are shared: the session layer
-// sets them from the defaults, and the features that change the open line
-// write them (a dialled entry and the parameters menu, Alt-E and Alt-M, the
-// file prompt's XMODEM notice).
+// Any part may read any record. Each is written by the folder named beside
+// it, and by start-up, which gives them all their first values; where others
+// write one too, its comment says so. The open line's settings are shared:
+// the session layer sets them from the defaults, and the features that
+// change the open line write them (a dialled entry and the parameters menu,
+// Alt-E and Alt-M, the file prompt turning stripping off for XMODEM).
 struct SessionState {
   explicit SessionState(Devices& devices) : dev(devices) {}
   SessionState(const SessionState&) = delete;
@@ -206,8 +206,9 @@ struct SessionState {
   KeyDirectoryState key_directory;  // keys/
   StartupState startup;             // program/
 
-  // The non-recoverable report, handed to the program's caller at the end.
-  std::string exit_report;  // session/
+  // The non-recoverable report, handed to the program's caller at the end:
+  // the recovery's (session/), or the driver's for a failure of a rule.
+  std::string exit_report;
 };
 
 }  // namespace qv

@@ -1,7 +1,7 @@
 #!/bin/bash
 # The layering check on a small tree of its own: a clean tree passes, and an
-# upward include, an upward call and a call between two features each fail
-# with the file named.
+# upward include, an upward call, a call between two features and a record
+# written outside its owner each fail with the file named.
 set -u
 here=$(cd "$(dirname "$0")/../.." && pwd)
 tree=$(mktemp -d)
@@ -32,7 +32,7 @@ expect() {  # expect STATUS TEXT: the check's status, and a text its report hold
 }
 
 put core/vocabulary.h <<<'#pragma once
-namespace qv { struct SessionState {}; }'
+namespace qv { struct SessionState { struct { bool active = false; } transmit; }; }'
 put session/reply.h <<<'#pragma once
 #include "core/vocabulary.h"
 namespace qv { void read_reply(SessionState&); }'
@@ -70,6 +70,13 @@ put transfer/send.cpp <<<'#include "terminal/loop.h"
 namespace qv { void transmit(SessionState& s) { terminal_loop(s); } }'
 compile
 expect 1 "src/transfer/send.cpp (transfer) includes terminal/loop.h (terminal)"
+
+put transfer/send.cpp <<<'#include "session/reply.h"
+namespace qv { void transmit(SessionState& s) { s.transmit.active = true; read_reply(s); } }'
+put terminal/loop.cpp <<<'#include "terminal/loop.h"
+namespace qv { void terminal_loop(SessionState& s) { if (s.transmit.active) s.transmit.active = false; } }'
+compile
+expect 1 "src/terminal/loop.cpp:2 (terminal) writes s.transmit"
 
 [ "$failures" = 0 ] && echo "check-layers: every case as expected"
 exit "$failures"
