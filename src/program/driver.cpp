@@ -65,17 +65,25 @@ Next unhandled(SessionState& s, const UnhandledFailure& f) {
   return Next{Step::Exit, {}, 1};
 }
 
+// What the exceptions of a step mean here: a DeviceError has not been seen
+// by the recovery yet, a Detour has (a part asked it and was told to go on
+// somewhere not its own), and an UnhandledFailure came from a rule's own
+// action, which ends the program. TerminalGone is run_step's.
+Next after_failure(SessionState& s, const DeviceError& e) {
+  try {
+    return recover(s, e);
+  } catch (const UnhandledFailure& f) {
+    return unhandled(s, f);
+  } catch (const Detour& d) {
+    return d.next;
+  }
+}
+
 Next attempt(SessionState& s, const Next& next) {
   try {
     return dispatch(s, next);
   } catch (const DeviceError& e) {
-    try {
-      return recover(s, e);
-    } catch (const UnhandledFailure& f) {
-      return unhandled(s, f);
-    } catch (const Detour& d) {
-      return d.next;
-    }
+    return after_failure(s, e);
   } catch (const Detour& d) {
     return d.next;
   } catch (const UnhandledFailure& f) {
