@@ -80,12 +80,6 @@ class ParametersMenu : public ::testing::Test, public test::ProgramRig {
     clock.on_wait = nullptr;
     return next;
   }
-  // Screen rows from..to, each ended by a new line.
-  std::string rows(int first, int last) const {
-    std::string text;
-    for (int r = first; r <= last; ++r) text += row(r) + "\n";
-    return text;
-  }
 
   std::string menu;
 };

@@ -42,11 +42,6 @@ struct DirectoryRig : ProgramRig {
     return next;
   }
 
-  std::string rows(int first, int last) const {
-    std::string text;
-    for (int r = first; r <= last; ++r) text += row(r) + "\n";
-    return text;
-  }
   std::string shot_rows(size_t shot, int first, int last) const {
     std::string text;
     size_t at = 0;

@@ -12,25 +12,6 @@ namespace {
 class CommandKeys : public ::testing::Test, public test::ProgramRig {
  protected:
   void SetUp() override { start_terminal(); }
-
-  // The key typed in the running terminal, and the loop until it idles.
-  Next press(int scan) {
-    keys.extended(scan);
-    return settle(go(Step::LoopTop));
-  }
-  Next press_and_type(int scan, std::string_view typed) {
-    keys.extended(scan).type(typed);
-    return settle(go(Step::LoopTop));
-  }
-  void clear_screen_at(int row, int col) {
-    screen_clear(dev);
-    screen_locate(dev, row, col);
-  }
-  std::string rows(int first, int last) const {
-    std::string text;
-    for (int r = first; r <= last; ++r) text += row(r) + "\n";
-    return text;
-  }
 };
 
 // ---- The table ----------------------------------------------------------------

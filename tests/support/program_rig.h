@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/session_state.h"
 #include "devices/cp437.h"
@@ -75,12 +76,29 @@ struct ProgramRig {
     sound.sounds.clear();
   }
 
+  // An extended key typed in the running terminal (and then the text given),
+  // and the loop until it idles.
+  Next press(int scan, std::string_view typed = {}) {
+    keys.extended(scan).type(typed);
+    return settle(go(Step::LoopTop));
+  }
+  void clear_screen_at(int r, int c) {
+    screen_clear(dev);
+    screen_locate(dev, r, c);
+  }
+
   // Screen row r, 80 characters in UTF-8 with trailing blanks removed.
   std::string row(int r) const {
     std::string codes;
     for (int c = 1; c <= 80; ++c) codes += static_cast<char>(screen_char_at(dev, r, c));
     codes.erase(codes.find_last_not_of(' ') + 1);
     return cp437_to_utf8(codes);
+  }
+  // Rows first to last, each with a line end.
+  std::string rows(int first, int last) const {
+    std::string text;
+    for (int r = first; r <= last; ++r) text += row(r) + "\n";
+    return text;
   }
   std::string screen() const {
     std::string text;

@@ -22,25 +22,6 @@ std::string trimmed(std::string text) {
 class SmallCommands : public ::testing::Test, public test::ProgramRig {
  protected:
   void SetUp() override { start_terminal(); }
-
-  // The key typed in the running terminal, and the loop until it idles.
-  Next press(int scan) {
-    keys.extended(scan);
-    return settle(go(Step::LoopTop));
-  }
-  Next press_and_type(int scan, std::string_view typed) {
-    keys.extended(scan).type(typed);
-    return settle(go(Step::LoopTop));
-  }
-  void clear_screen_at(int row, int col) {
-    screen_clear(dev);
-    screen_locate(dev, row, col);
-  }
-  std::string rows(int first, int last) const {
-    std::string text;
-    for (int r = first; r <= last; ++r) text += row(r) + "\n";
-    return text;
-  }
 };
 
 // ---- Toggles ------------------------------------------------------------------
@@ -257,7 +238,7 @@ TEST_F(SmallCommands, LoggedDriveTakesTheFirstCharacterAsTyped) {
     SCOPED_TRACE(std::string("typed '") + c.typed + "'");
     s.work.logged_drive = "B:";
     clear_screen_at(1, 1);
-    press_and_type(38, std::string(c.typed) + "\r");
+    press(38, std::string(c.typed) + "\r");
     EXPECT_EQ(s.work.logged_drive, c.drive);
     EXPECT_EQ(rows(1, 6), std::string("\n===SPECIFY LOGGED DRIVE===\n") +
                               "Current default for file specs: B:\n" +
@@ -268,7 +249,7 @@ TEST_F(SmallCommands, LoggedDriveTakesTheFirstCharacterAsTyped) {
 }
 
 TEST_F(SmallCommands, LoggedDriveReplyHoldsTwoCharacters) {
-  press_and_type(38, "xyz\r");
+  press(38, "xyz\r");
   EXPECT_EQ(s.work.logged_drive, "x:");
   EXPECT_EQ(sound.beeps(), 2);  // the command's own, and the refused "z"
 }
@@ -285,7 +266,7 @@ TEST_F(SmallCommands, MarginWidthTakesTheNumberAtTheStartOfTheReply) {
     SCOPED_TRACE(std::string("typed '") + c.typed + "'");
     s.work.margin_width = 70;
     clear_screen_at(1, 1);
-    press_and_type(17, std::string(c.typed) + "\r");
+    press(17, std::string(c.typed) + "\r");
     EXPECT_EQ(s.work.margin_width, c.width);
     EXPECT_EQ(rows(1, 4), std::string("===SPECIFY WIDTH ALARM===\n") +
                               "Current setting for right margin: 70\n" +
@@ -298,13 +279,13 @@ TEST_F(SmallCommands, MarginWidthTakesTheNumberAtTheStartOfTheReply) {
 TEST_F(SmallCommands, MarginWidthShowsANegativeSettingWithItsSign) {
   s.work.margin_width = -3;
   clear_screen_at(1, 1);
-  press_and_type(17, "\r");
+  press(17, "\r");
   EXPECT_EQ(row(2), "Current setting for right margin:-3");
   EXPECT_EQ(s.work.margin_width, -3);
 }
 
 TEST_F(SmallCommands, AZeroMarginStopsTheAlarm) {
-  press_and_type(17, "abc\r");
+  press(17, "abc\r");
   sound.sounds.clear();
   s.line.echo = false;
   keys.type(std::string(90, 'q'));

@@ -33,18 +33,6 @@ class TransferTest : public ::testing::Test, public ProgramRig {
     screen_locate(dev, 1, 1);
   }
 
-  // A command key and the keys typed after it, run until the program idles.
-  Next press(int scan, std::string_view typed = "") {
-    keys.extended(scan).type(typed);
-    return settle(go(Step::LoopTop));
-  }
-
-  std::string rows(int first, int last) const {
-    std::string text;
-    for (int r = first; r <= last; ++r) text += row(r) + "\n";
-    return text;
-  }
-
   // A file of a drive with a directory of its own.
   static void put_in(const std::string& directory, const std::string& name,
                      std::string_view bytes) {
