@@ -216,7 +216,6 @@ Got finish_hex(Decoder& d) {
   d.format = kHex;
   to_seek(d);
   d.hex_tail = 2;
-  d.garbage = 0;
   return Got::Header;
 }
 
@@ -229,7 +228,6 @@ Got finish_bin(Decoder& d) {
   for (size_t i = 0; i < 4; ++i) d.header.b[i] = d.field[i + 1];
   d.format = d.crc32 ? kBin32 : kBin16;
   to_seek(d);
-  d.garbage = 0;
   return Got::Header;
 }
 
@@ -250,7 +248,6 @@ Got finish_subpacket(Decoder& d) {
   bool more = d.end == kCrcG || d.end == kCrcQ;
   d.state = more ? State::Data : State::Seek;
   d.data_taken = true;
-  d.garbage = 0;
   return Got::Subpacket;
 }
 

@@ -119,7 +119,7 @@ struct Decoder {
   uint8_t format = 0;
   std::string data;
   uint8_t end = 0;
-  // Bytes passed over while looking for a header, since the last frame.
+  // Bytes passed over while looking for a header; the caller sets it back.
   int64_t garbage = 0;
 
   // Working state.

@@ -60,6 +60,7 @@ void ask_position(Receiver& r, int64_t now_us) {
   send_hex(r, position_header(ZRPOS, r.position));
   r.phase = Phase::Positioned;
   seek_header(r.dec);
+  r.dec.garbage = 0;
   r.deadline_us = now_us + kReceiveWaitUs;
 }
 
@@ -115,6 +116,9 @@ void on_zdata(Receiver& r, const Header& h, int64_t now_us) {
     data_error(r, "ZDATA at a position not reached", now_us);
     return;
   }
+  if (r.phase == Phase::Positioned)
+    r.stale_limit =
+        std::clamp(std::max(4 * r.dec.garbage, r.stale_limit / 2), kStaleLeast, kStaleMost);
   r.phase = Phase::Data;
   expect_data(r.dec);
   r.deadline_us = now_us + kReceiveWaitUs;
@@ -123,7 +127,12 @@ void on_zdata(Receiver& r, const Header& h, int64_t now_us) {
 // A ZEOF for another position came before the data that our ZRPOS asked
 // for: the silence that follows asks again.
 void on_zeof(Receiver& r, const Header& h, int64_t now_us) {
-  if (!r.file_open || h.position() != static_cast<uint32_t>(r.position)) return;
+  if (!r.file_open) return;
+  if (h.position() != static_cast<uint32_t>(r.position)) {
+    if (r.phase == Phase::Positioned)
+      r.deadline_us = std::min(r.deadline_us, now_us + kWrongEndWaitUs);
+    return;
+  }
   r.file_open = false;
   r.errors = 0;
   ReceiverEvent e;
@@ -241,12 +250,13 @@ size_t take_over_and_out(Receiver& r, std::string_view bytes) {
 }
 
 void after_garbage(Receiver& r, int64_t now_us) {
+  if (r.phase == Phase::Positioned) {
+    if (r.dec.garbage > r.stale_limit) data_error(r, "no answer to ZRPOS", now_us);
+    return;
+  }
   if (r.dec.garbage <= kGarbageLimit) return;
   r.dec.garbage = 0;
-  if (r.phase == Phase::Positioned || r.phase == Phase::Data)
-    data_error(r, "garbage", now_us);
-  else
-    error(r, "garbage");
+  error(r, "garbage");
 }
 
 }  // namespace

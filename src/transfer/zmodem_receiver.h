@@ -26,9 +26,17 @@ inline constexpr int64_t kReceiveWaitUs = 10'000'000;  // a silence that calls f
 inline constexpr int64_t kFinWaitUs = 1'000'000;       // for the sender's "OO"
 inline constexpr int kReceiveTries = 10;               // ZRINITs before giving up
 inline constexpr int kReceiveErrorLimit = 30;          // errors in a row
-// Passed over while looking for a header, before that counts as an error:
-// after a ZRPOS the sender's data still on the way is passed over too.
+// Passed over while looking for a header, before that counts as an error.
 inline constexpr int64_t kGarbageLimit = 1 << 20;
+// After a ZRPOS the sender's data still on the way is passed over, as much
+// as the link holds. Once far more than that has come (four times what came
+// after the ZRPOS before), the ZRPOS is taken as lost and asked again.
+inline constexpr int64_t kStaleFirst = 256 * 1024;
+inline constexpr int64_t kStaleLeast = 16 * 1024;
+inline constexpr int64_t kStaleMost = 1 << 20;
+// A ZEOF for another place, when the ZRPOS asked for data: the sender has
+// nothing more on the way and waits; the ZRPOS goes again this soon.
+inline constexpr int64_t kWrongEndWaitUs = 1'000'000;
 // Checked data held for the file before the caller is asked to write it.
 inline constexpr size_t kWriteChunk = 64 * 1024;
 
@@ -58,6 +66,7 @@ struct Receiver {
   int errors = 0;        // in a row, since the last progress
   int total_errors = 0;  // for the file being received
   int tries = 0;         // ZRINITs sent without an answer
+  int64_t stale_limit = kStaleFirst;
   int64_t deadline_us = batch::kNoDeadline;
   batch::Ended ended = batch::Ended::None;
 

@@ -11,7 +11,9 @@ using batch::SenderEvent;
 using Phase = Sender::Phase;
 
 constexpr int kFinTries = 3;
-constexpr int kBlocksBeforeGrowing = 32;
+// After a ZRPOS every so many subpackets ask for a ZACK: each that shows the
+// data arriving beyond the place of the error doubles the subpacket again.
+constexpr int kProbeEvery = 8;
 
 void event(Sender& x, SenderEvent::Kind kind, int64_t offset, bool complete = false,
            std::string text = {}) {
@@ -90,6 +92,7 @@ void reposition(Sender& x, int64_t position) {
   }
   x.block = std::max(kSmallestBlock, x.block / 2);
   x.good_blocks = 0;
+  x.probing = true;
   x.to_send.clear();
   stream_from(x, position);
 }
@@ -122,6 +125,10 @@ void on_zrinit(Sender& x, const Header& h, int64_t now_us) {
 void on_zack(Sender& x, const Header& h) {
   int64_t at = h.position();
   if (at > x.acked && at <= x.position) x.acked = at;
+  if (x.probing && at > x.last_reposition && at <= x.position) {
+    x.block = std::min(kLargestBlock, x.block * 2);
+    x.probing = x.block < kLargestBlock;
+  }
   x.midway_asked = false;
   if (x.phase != Phase::Window) return;
   bool room =
@@ -189,7 +196,7 @@ void on_header(Sender& x, const Header& h, int64_t now_us) {
 uint8_t subpacket_end(Sender& x, bool last) {
   if (last) return kCrcE;
   if (!x.full_duplex) return kCrcW;
-  if (x.window == 0) return kCrcG;
+  if (x.window == 0) return x.probing && ++x.good_blocks % kProbeEvery == 0 ? kCrcQ : kCrcG;
   int64_t unacked = x.position - x.acked;
   if (unacked + static_cast<int64_t>(x.block) > static_cast<int64_t>(x.window)) return kCrcW;
   if (!x.midway_asked && unacked >= static_cast<int64_t>(x.window / 2)) {
@@ -197,12 +204,6 @@ uint8_t subpacket_end(Sender& x, bool last) {
     return kCrcQ;
   }
   return kCrcG;
-}
-
-void grow_block(Sender& x) {
-  if (++x.good_blocks < kBlocksBeforeGrowing || x.block >= kLargestBlock) return;
-  x.block *= 2;
-  x.good_blocks = 0;
 }
 
 }  // namespace
@@ -316,7 +317,6 @@ void sender_data(Sender& x, std::string_view data, bool at_end, int64_t now_us) 
     x.position += static_cast<int64_t>(piece.size());
     uint8_t end = subpacket_end(x, last);
     append_subpacket(x.to_send, piece, end, x.crc32, x.esc);
-    grow_block(x);
     if (end == kCrcE || end == kCrcW) x.frame_open = false;
     if (end == kCrcW && !last) {
       wait_reply(x, Phase::Window, now_us);

@@ -52,7 +52,8 @@ struct Sender {
   bool frame_open = false;    // data subpackets go on without a new ZDATA header
   bool midway_asked = false;  // a ZCRCQ is out in this window
   size_t block = kLargestBlock;
-  int good_blocks = 0;  // since the last ZRPOS
+  bool probing = false;  // after a ZRPOS, until the subpackets are whole again
+  int good_blocks = 0;   // sent since the last ZRPOS
   int64_t last_reposition = -1;
   int repositions = 0;  // to last_reposition, one after another
 
