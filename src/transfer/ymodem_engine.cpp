@@ -21,7 +21,7 @@ size_t frame_size_for(char start) { return 3 + (start == kStx ? kLongBlock : kSh
 
 }  // namespace
 
-std::string build_block(uint8_t number, std::string_view data, size_t block_size) {
+std::string build_block(uint8_t number, std::string_view data, size_t block_size, char fill) {
   std::string b;
   b.reserve(block_size + 5);
   b += block_size == kLongBlock ? kStx : kSoh;
@@ -29,7 +29,7 @@ std::string build_block(uint8_t number, std::string_view data, size_t block_size
   b += static_cast<char>(number ^ 0xFF);
   std::string_view body = data.substr(0, block_size);
   b += body;
-  b.append(block_size - body.size(), kFill);
+  b.append(block_size - body.size(), fill);
   uint16_t crc = crc16(std::string_view(b).substr(3, block_size));
   b += static_cast<char>(crc >> 8);
   b += static_cast<char>(crc & 0xFF);
@@ -462,14 +462,14 @@ void sender_next_file(Sender& x, const batch::FileInfo& file, int64_t now_us) {
   x.errors = 0;
   x.total_errors = 0;
   std::string info = batch::file_info_text(x.file);
-  send_block(x, build_block(0, info, info.size() > kShortBlock ? kLongBlock : kShortBlock),
+  send_block(x, build_block(0, info, info.size() > kShortBlock ? kLongBlock : kShortBlock, '\0'),
              SPhase::Block0, now_us);
 }
 
 void sender_no_more_files(Sender& x, int64_t now_us) {
   if (x.phase != SPhase::NextFile) return;
   x.tries = 1;
-  send_block(x, build_block(0, std::string(kShortBlock, '\0'), kShortBlock), SPhase::Final, now_us);
+  send_block(x, build_block(0, "", kShortBlock, '\0'), SPhase::Final, now_us);
 }
 
 void sender_data(Sender& x, std::string_view data, bool, int64_t now_us) {

@@ -34,8 +34,10 @@ inline constexpr int kStartTries = 20;
 inline constexpr int kErrorLimit = 10;
 
 // SOH or STX, the number, its complement, the data filled up to the block's
-// size, the CRC-16 high byte first.
-std::string build_block(uint8_t number, std::string_view data, size_t block_size);
+// size, the CRC-16 high byte first. Data blocks are filled with the end mark,
+// block 0 with NUL.
+std::string build_block(uint8_t number, std::string_view data, size_t block_size,
+                        char fill = kFill);
 
 // ---- Receiver ---------------------------------------------------------------
 
