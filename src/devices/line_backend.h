@@ -47,6 +47,9 @@ class LineBackend {
   virtual void set_line_control(uint8_t value) = 0;
   // True when everything written has left the port.
   virtual bool transmitter_empty() = 0;
+  // Whether the far end is there (a modem's carrier); a port that cannot
+  // tell says it is.
+  virtual bool carrier() { return true; }
 
   // For the waits: the next time the backend wants a turn (absolute
   // microseconds of the clock, -1 none), and the turn, which never throws.

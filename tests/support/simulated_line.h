@@ -51,6 +51,8 @@ class SimulatedLine : public LineBackend {
   void set_open_failure(int number) { open_failure_ = number; }
   // Each byte sent keeps the transmitter busy this long (0: it empties at once).
   void set_send_time_us(int64_t per_byte_us) { per_byte_us_ = per_byte_us; }
+  // The far end goes (or comes back): a modem's carrier.
+  void set_carrier(bool on) { carrier_ = on; }
 
   // ---- What happened ----
   const std::string& sent() const { return sent_; }
@@ -70,6 +72,7 @@ class SimulatedLine : public LineBackend {
   void write(std::string_view bytes) override;
   void set_line_control(uint8_t value) override;
   bool transmitter_empty() override { return clock_.now_us() >= busy_until_us_; }
+  bool carrier() override { return carrier_; }
 
  private:
   struct Delivery {
@@ -95,6 +98,7 @@ class SimulatedLine : public LineBackend {
 
   bool open_ = false;
   bool in_break_ = false;
+  bool carrier_ = true;
   LineParams params_;
   int opens_ = 0, closes_ = 0;
   std::string sent_;

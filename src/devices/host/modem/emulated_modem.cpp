@@ -63,6 +63,9 @@ class EmulatedModem final : public HostLineBackend, private ModemPort {
   void write(std::string_view bytes) override;
   void set_line_control(uint8_t value) override;
   bool transmitter_empty() override;
+  // The carrier goes when NO CARRIER is said, after what the remote sent
+  // last: the call is gone then, not only ended.
+  bool carrier() override { return call_ != nullptr; }
   void add_poll_fds(std::vector<pollfd>& fds) override;
   int64_t next_deadline_us() override;
   void service() override {
