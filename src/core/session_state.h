@@ -10,6 +10,7 @@
 #include "core/settings_table.h"
 #include "core/terminal_modes.h"
 #include "devices/devices.h"
+#include "devices/zmodem_start.h"
 
 namespace qv {
 
@@ -53,12 +54,14 @@ struct AltKeyDialogue {
   std::string text;
 };
 
-// The terminal loop's typing and the Alt-key strings (terminal/).
+// The terminal loop's typing and the Alt-key strings (terminal/), and how
+// much of a ZMODEM sender's opening the received text has shown so far.
 struct TerminalState {
   int typed_column = 0;
   bool alt_entry_pending = false;
   std::array<std::string, 10> alt_strings;  // Alt-1 .. Alt-9, Alt-0
   AltKeyDialogue alt_entry;
+  ZmodemStartScan zmodem_start;
 };
 
 // Printout (session/, the channels): on or off, and the text received or
@@ -89,7 +92,10 @@ struct PromptState {
   int saved_col = 1;
 };
 
-enum class TransmitMode { Plain, Paced, Binary, Xmodem };
+enum class TransmitMode { Plain, Paced, Binary, Xmodem, Ymodem, Zmodem };
+
+// The batch protocols of a receipt (=Y, =Z) and of a transmission.
+enum class BatchProtocol { None, Ymodem, Zmodem };
 
 // The file prompt (transfer/): the reply it took last (drive and name, no
 // option), the reply each command accepted last, its option included, and
@@ -103,10 +109,12 @@ struct FilePromptState {
 };
 
 // A receipt (transfer/): a text capture, or an XMODEM receipt when the
-// receive option was =X.
+// receive option was =X, or a batch receipt (=Y, =Z, or a ZMODEM download
+// that started by itself).
 struct CaptureState {
   bool active = false;
   bool xmodem = false;
+  BatchProtocol batch = BatchProtocol::None;
   std::string file_name;
 };
 
@@ -140,6 +148,26 @@ struct XmodemState {
   int64_t start_us = 0;   // the clock at the start, so a wait can sleep most of the interval
   int intervals = 0;      // counted since the wait began
   bool cancel_asked = false;
+};
+
+// A download of this run that was cut short: offered again with the same
+// name and size, it goes on where it stopped.
+struct CutDownload {
+  std::string offered_name;  // as the sender gave it
+  int64_t size = -1;
+  std::string kept_as;  // drive and name here
+};
+
+// The batch transfers (transfer/): the files a transmission sends, found by
+// the pattern of its specification, and the downloads cut short.
+struct BatchState {
+  std::vector<std::string> send_list;
+  std::vector<CutDownload> cut;
+};
+
+// What the host asked of the program at its start (program/).
+struct ProgramOptions {
+  bool auto_download = true;  // a ZMODEM sender's opening starts a receipt
 };
 
 // The directory's page and header texts, and the call last dialled
@@ -202,9 +230,11 @@ struct SessionState {
   CaptureState capture;             // transfer/
   TransmitState transmit;           // transfer/
   XmodemState xmodem;               // transfer/
+  BatchState batch;                 // transfer/
   DialingState dialing;             // dialing/
   KeyDirectoryState key_directory;  // keys/
   StartupState startup;             // program/
+  ProgramOptions options;           // program/
 
   // The non-recoverable report, handed to the program's caller at the end:
   // the recovery's (session/), or the driver's for a failure of a rule.

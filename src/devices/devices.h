@@ -118,6 +118,9 @@ bool line_is_open(const Devices& dev);
 // is empty, so that a fast link costs one read of the port per piece rather
 // than one per 255 bytes. Returns how many; never waits.
 size_t line_take(Devices& dev, char* out, size_t max);
+// Everything written has left the port (the UART's transmitter is empty):
+// a streaming sender writes its next piece then, and the queue never grows.
+bool line_sent(Devices& dev);
 // Whether the far end is there: a modem's carrier. A port that cannot tell
 // says it is.
 bool line_carrier(Devices& dev);

@@ -210,6 +210,8 @@ uint8_t line_status(Devices& dev) {
 
 }  // namespace
 
+bool line_sent(Devices& dev) { return (line_status(dev) & lsr::kTransmitterEmpty) != 0; }
+
 // The port that is not open reads as an empty bus (all ones) and ignores
 // writes.
 int uart_read(Devices& dev, int address) {

@@ -7,6 +7,7 @@
 #include "session/recover.h"
 #include "terminal/alt_keys.h"
 #include "terminal/terminal_loop.h"
+#include "transfer/batch_transfer.h"
 #include "transfer/capture.h"
 #include "transfer/screen_dump.h"
 #include "transfer/transmit.h"
@@ -29,6 +30,7 @@ Next dispatch(SessionState& s, const Next& next) {
     case Step::TransmitResume: return continue_transmission(s, true);
     case Step::XmodemSendCancel: return cancel_xmodem_send(s);
     case Step::XmodemReceiptCancel: return cancel_xmodem_receipt(s);
+    case Step::ZmodemAutoReceive: return zmodem_auto_receive(s, next.text);
     case Step::Startup: return start_program(s);
     case Step::StartupStep3: return startup_step3(s);
     case Step::StartupStep4: return startup_step4(s);
@@ -108,8 +110,9 @@ Next run_step(SessionState& s, const Next& next) {
   }
 }
 
-int run_program(Devices& dev, std::string* report) {
+int run_program(Devices& dev, std::string* report, ProgramOptions options) {
   SessionState s(dev);
+  s.options = options;
   Next next = go(Step::Startup);
   while (next.step != Step::Exit) next = run_step(s, next);
   if (report) *report = s.exit_report;

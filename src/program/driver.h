@@ -3,17 +3,15 @@
 #include <string>
 
 #include "core/next.h"
+#include "core/session_state.h"
 
 namespace qv {
-
-struct Devices;
-struct SessionState;
 
 // Runs the program on the devices from start-up to its end and returns the
 // exit status: 0 after the exit command, 1 after a non-recoverable failure,
 // whose report goes to *report when given, and the status devices_hung_up
 // gives when the terminal went away.
-int run_program(Devices& dev, std::string* report = nullptr);
+int run_program(Devices& dev, std::string* report = nullptr, ProgramOptions options = {});
 
 // One turn of the driver: runs the continuation and returns the next one,
 // with the recovery applied to a failure.

@@ -2,6 +2,7 @@
 #include "core/places.h"
 #include "core/session_state.h"
 #include "devices/devices.h"
+#include "transfer/batch_engine.h"
 #include "transfer/transmit.h"
 #include "transfer/xmodem.h"
 #include "transfer/xmodem_actions.h"
@@ -103,7 +104,8 @@ Next cancel_xmodem_send(SessionState& s) {
   screen_put_line(s.dev, "");
   screen_put_line(s.dev, "***Cancelled by Transmitter");
   file_close(s.dev, kTransmitChannel);
-  line_write(s.dev, std::string(xmodem::kCancel));
+  bool batch = s.transmit.mode == TransmitMode::Ymodem || s.transmit.mode == TransmitMode::Zmodem;
+  line_write(s.dev, batch ? std::string_view(batch::kCancelSequence) : xmodem::kCancel);
   return terminate_transmission(s);
 }
 

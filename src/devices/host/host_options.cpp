@@ -129,6 +129,8 @@ OptionsResult parse_host_options(const std::vector<std::string>& args) {
       o.show_version = true;
     } else if (name == "--modem-pacing") {
       o.modem_pacing = true;
+    } else if (name == "--no-auto-download") {
+      o.auto_download = false;
     } else if (auto it = with_value.find(name); it != with_value.end()) {
       if (!inline_value) {
         if (i + 1 >= args.size()) {
@@ -157,6 +159,7 @@ std::string host_usage() {
          "  --modem-pacing       the emulated modem passes data at the line speed\n"
          "  --phone-book FILE    telephone numbers the emulated modem maps to hosts\n"
          "  --sound-file FILE    write what the loudspeaker would sound to a WAV file\n"
+         "  --no-auto-download   a ZMODEM sender at the far end starts no receipt\n"
          "  --help, --version\n";
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+struct SessionState;
+
+// The line as the streaming transfers use it: received bytes in pieces as
+// large as the port gives them, output written when the port has taken the
+// last piece, waits that end at the first byte, key or deadline, and the
+// user's cancel looked at a few times a second rather than at every piece.
+struct BatchLine {
+  std::vector<char> buffer = std::vector<char>(64 * 1024);
+  int64_t next_look_us = 0;   // keys and row 25 are due then
+  bool carrier_seen = false;  // the far end was there when the transfer began
+  bool cancel_asked = false;
+};
+
+inline constexpr int64_t kLookEveryUs = 250'000;
+
+void batch_line_begin(SessionState& s, BatchLine& line);
+// What has come, or nothing.
+std::string_view take_received(SessionState& s, BatchLine& line);
+// Sends the bytes when the port has taken what went before; true when they
+// went (and the text is emptied).
+bool send_when_room(SessionState& s, std::string& bytes);
+// Waits for a byte, a key, room on the port or the deadline (absolute, -1
+// none), whichever comes first.
+void wait_a_while(SessionState& s, int64_t deadline_us);
+// True once in every kLookEveryUs: time for the keys and row 25. The
+// user's Alt-R or Alt-T then sets cancel_asked; other keys are dropped.
+bool time_to_look(SessionState& s, BatchLine& line);
+// The line closed, or a carrier there at the start has gone.
+bool far_end_gone(SessionState& s, const BatchLine& line);
+// After a cancel: what the far end still had on its way is let pass, until
+// the line has been quiet a moment (a second at the most).
+void let_the_line_settle(SessionState& s);
+
+}  // namespace qv
