@@ -13,7 +13,7 @@ constexpr int64_t kLargestSize = int64_t{1} << 62;
 std::string file_info_text(const FileInfo& f) {
   std::string info = f.name;
   info += '\0';
-  info += std::to_string(f.size) + " 0 0 0 " + std::to_string(f.files_left) + " " +
+  info += std::to_string(f.size) + " 0 100644 0 " + std::to_string(f.files_left) + " " +
           std::to_string(f.bytes_left);
   info += '\0';
   return info;

@@ -81,7 +81,9 @@ enum class SenderNeeds {
 
 // The file's description that both protocols send before its data:
 // "name NUL length mtime mode serial files-left bytes-left NUL". The time
-// and the mode are not ours to give: 0 leaves them to the receiver.
+// is not ours to give (0 leaves it to the receiver); the mode is a plain
+// file's, readable by all, which a receiver that takes modes narrows by its
+// own rules.
 std::string file_info_text(const FileInfo& f);
 // The name and length of such a description, as far as it holds them: a
 // name without its NUL runs to the end, and a length only as far as it is

@@ -46,7 +46,7 @@ std::string name_column(const std::string& name) {
 std::string rate_text(double bytes_per_second) {
   double kb = bytes_per_second / 1024;
   if (kb < 10) return fixed(kb, 1) + " KB/s";
-  if (kb < 100000) return fixed(kb, 0) + " KB/s";
+  if (kb < 10000) return fixed(kb, 0) + " KB/s";
   return fixed(kb / 1024, 1) + " MB/s";
 }
 

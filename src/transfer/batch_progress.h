@@ -25,7 +25,8 @@ std::string progress_text(const FileProgress& p, int64_t now_us);
 // or "cancelled, 5000 of 1048576 bytes".
 std::string ending_text(const FileProgress& p, bool complete, int64_t now_us);
 
-// Bytes a second as the screen shows them: "3.4 KB/s", "352 KB/s", "61.2 MB/s".
+// Bytes a second as the screen shows them: "3.4 KB/s", "352 KB/s", "61.2 MB/s"
+// (a kilobyte of 1024 bytes).
 std::string rate_text(double bytes_per_second);
 
 }  // namespace qv
