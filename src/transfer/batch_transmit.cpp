@@ -142,14 +142,22 @@ bool supply(Sending<Engine>& x) {
 // One turn: output while the line takes it, the far end's answers, the next
 // file or its data; with nothing to do, a wait for the line, a key or the
 // time.
+// The machine's events are carried out as soon as it makes them: the end
+// of one file closes its channel before the next file opens there.
+template <class Engine>
+void settle(Sending<Engine>& x) {
+  for (const SenderEvent& ev : std::exchange(x.e.events, {})) on_event(x, ev);
+}
+
 template <class Engine>
 void turn(Sending<Engine>& x) {
   SessionState& s = x.s;
   bool busy = false;
-  for (const SenderEvent& ev : std::exchange(x.e.events, {})) on_event(x, ev);
+  settle(x);
   bool sent = send_when_room(s, x.e.to_send);
   if (std::string_view got = take_received(s, x.line); !got.empty()) {
     sender_input(x.e, got, now(s));
+    settle(x);
     busy = true;
   }
   if (sent && sender_needs(x.e) == SenderNeeds::NextFile) {
@@ -168,9 +176,11 @@ void turn(Sending<Engine>& x) {
                            : std::min(x.e.deadline_us, x.line.next_look_us);
     wait_a_while(s, deadline);
     sender_tick(x.e, now(s));
+    settle(x);
   }
   if (!time_to_look(s, x.line)) return;
   if (x.line.cancel_asked) sender_cancel(x.e);
+  settle(x);
   show_progress(x);
 }
 
@@ -199,7 +209,7 @@ Next transmit(SessionState& s, Sending<Engine>& x, std::string_view heading) {
   x.lengths = lengths_of(s);
   screen_put_line(s.dev, "***Holding for Start...");
   while (x.e.ended == Ended::None) turn(x);
-  for (const SenderEvent& ev : std::exchange(x.e.events, {})) on_event(x, ev);
+  settle(x);
   for (int i = 0; i < 1000 && !x.e.to_send.empty() && line_is_open(s.dev); ++i)
     if (!send_when_room(s, x.e.to_send)) wait_a_while(s, now(s) + 10'000);
   if (x.file_open) file_close(s.dev, kTransmitChannel);
