@@ -1,7 +1,10 @@
 #include "transfer/batch_line.h"
 
+#include <algorithm>
+
 #include "core/session_state.h"
 #include "devices/devices.h"
+#include "devices/numeric_text.h"
 
 namespace qv {
 
@@ -10,7 +13,18 @@ namespace {
 constexpr int64_t kQuietUs = 200'000;
 constexpr int64_t kLongestSettleUs = 1'000'000;
 
+constexpr int64_t kAnswerLeastUs = 2'000'000;
+constexpr int64_t kAnswerMostUs = 10'000'000;
+constexpr double kAnswerBits = 4096 * 10;
+
 }  // namespace
+
+int64_t answer_wait_us(const SessionState& s) {
+  double baud = numeric_value(s.line.baud);
+  if (baud <= 0) return kAnswerMostUs;
+  auto us = static_cast<int64_t>(kAnswerBits / baud * 1e6);
+  return std::min(kAnswerMostUs, kAnswerLeastUs + us);
+}
 
 void batch_line_begin(SessionState& s, BatchLine& line) {
   line.carrier_seen = line_is_open(s.dev) && line_carrier(s.dev);

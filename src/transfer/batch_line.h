@@ -23,6 +23,10 @@ struct BatchLine {
 inline constexpr int64_t kLookEveryUs = 250'000;
 
 void batch_line_begin(SessionState& s, BatchLine& line);
+// How long an answer of the far end may take on this line: two seconds and
+// the time four kilobytes take at the line's speed, ten seconds at the most
+// (the protocols' own wait).
+int64_t answer_wait_us(const SessionState& s);
 // What has come, or nothing.
 std::string_view take_received(SessionState& s, BatchLine& line);
 // Sends the bytes when the port has taken what went before; true when they

@@ -322,7 +322,9 @@ Next receive_zmodem(SessionState& s, Target target, std::string_view opening) {
   Receipt<zmodem::Receiver> x(s);
   x.target = std::move(target);
   x.can_resume = true;
-  zmodem::receiver_begin(x.e, now(s));
+  zmodem::ReceiverOptions options;
+  options.answer_wait_us = answer_wait_us(s);
+  zmodem::receiver_begin(x.e, now(s), options);
   return receive(s, x, "===RECEIVE FILES WITH ZMODEM===", opening);
 }
 

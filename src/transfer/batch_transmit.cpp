@@ -231,7 +231,9 @@ Next batch_transmit_files(SessionState& s) {
   }
   Sending<zmodem::Sender> x(s);
   x.largest = zmodem::kLargestFile;
-  zmodem::sender_begin(x.e, now(s));
+  zmodem::SenderOptions options;
+  options.answer_wait_us = answer_wait_us(s);
+  zmodem::sender_begin(x.e, now(s), options);
   return transmit(s, x, "===TRANSMIT FILES WITH ZMODEM===");
 }
 

@@ -15,6 +15,13 @@ constexpr uint8_t kCommandRefused = 1;
 
 void send_hex(Receiver& r, const Header& h) { append_hex_header(r.to_send, h); }
 
+// Once the sender has been heard it answers at once: a silence as long as
+// the link needs to carry an answer means the answer, or what asked for it,
+// was lost.
+int64_t wait_us(const Receiver& r) {
+  return r.heard ? std::min(r.options.answer_wait_us, kReceiveWaitUs) : kReceiveWaitUs;
+}
+
 void send_zrinit(Receiver& r) {
   Header h = flags_header(ZRINIT, kCanFdx | kCanOvio | kCanFc32 |
                                       (r.options.escape_all || r.esc.escape_all ? kEscCtl : 0));
@@ -61,7 +68,7 @@ void ask_position(Receiver& r, int64_t now_us) {
   r.phase = Phase::Positioned;
   seek_header(r.dec);
   r.dec.garbage = 0;
-  r.deadline_us = now_us + kReceiveWaitUs;
+  r.deadline_us = now_us + wait_us(r);
 }
 
 // One more error without progress; too many in a row end the session.
@@ -99,7 +106,7 @@ void take_data(Receiver& r, const std::string& data) {
 void waiting_for_files(Receiver& r, int64_t now_us) {
   r.phase = Phase::Waiting;
   r.tries = 0;
-  r.deadline_us = now_us + kReceiveWaitUs;
+  r.deadline_us = now_us + wait_us(r);
 }
 
 // The file already open is left only once the new offer has been read: the
@@ -121,7 +128,7 @@ void on_zdata(Receiver& r, const Header& h, int64_t now_us) {
         std::clamp(std::max(4 * r.dec.garbage, r.stale_limit / 2), kStaleLeast, kStaleMost);
   r.phase = Phase::Data;
   expect_data(r.dec);
-  r.deadline_us = now_us + kReceiveWaitUs;
+  r.deadline_us = now_us + wait_us(r);
 }
 
 // A ZEOF for another position came before the data that our ZRPOS asked
@@ -145,7 +152,8 @@ void on_zeof(Receiver& r, const Header& h, int64_t now_us) {
 }
 
 void on_header(Receiver& r, const Header& h, int64_t now_us) {
-  if (r.phase == Phase::Waiting) r.deadline_us = now_us + kReceiveWaitUs;
+  r.heard = true;
+  if (r.phase == Phase::Waiting) r.deadline_us = now_us + wait_us(r);
   switch (h.type) {
     case ZRQINIT:
       // A sender that starts again: whatever was open is left as it stands.
@@ -209,7 +217,7 @@ void on_subpacket(Receiver& r, int64_t now_us) {
     case Phase::Data:
       take_data(r, d.data);
       r.errors = 0;
-      r.deadline_us = now_us + kReceiveWaitUs;
+      r.deadline_us = now_us + wait_us(r);
       if (d.end == kCrcQ || d.end == kCrcW) send_hex(r, position_header(ZACK, r.position));
       if (d.end == kCrcE || d.end == kCrcW) r.phase = Phase::Positioned;
       return;
@@ -230,6 +238,14 @@ void on_bad_subpacket(Receiver& r, int64_t now_us) {
       return;
     default: return;
   }
+}
+
+// A header spoilt on the way: the sender is asked for it again, by ZRPOS
+// when data was awaited, by ZNAK otherwise (its ZFILE, ZEOF or ZFIN).
+void on_bad_header(Receiver& r, int64_t now_us) {
+  if (r.phase == Phase::Positioned) return data_error(r, "bad header", now_us);
+  if (r.phase != Phase::Waiting || !r.heard || error(r, "bad header")) return;
+  send_hex(r, position_header(ZNAK, 0));
 }
 
 // The sender's "OO" after our ZFIN, or anything else up to the deadline.
@@ -269,14 +285,14 @@ void receiver_begin(Receiver& r, int64_t now_us, ReceiverOptions options) {
   send_zrinit(r);
   r.tries = 1;
   r.phase = Phase::Waiting;
-  r.deadline_us = now_us + kReceiveWaitUs;
+  r.deadline_us = now_us + wait_us(r);
 }
 
 size_t receiver_input(Receiver& r, std::string_view bytes, int64_t now_us) {
   if (r.phase == Phase::Done || r.phase == Phase::Decision) return 0;
   if (r.phase == Phase::Fin) return take_over_and_out(r, bytes);
   // A file under way hears from its sender: the silence starts again.
-  if (r.file_open && !bytes.empty()) r.deadline_us = now_us + kReceiveWaitUs;
+  if (r.file_open && !bytes.empty()) r.deadline_us = now_us + wait_us(r);
   const auto* start = reinterpret_cast<const uint8_t*>(bytes.data());
   const auto* p = start;
   const auto* end = start + bytes.size();
@@ -287,9 +303,7 @@ size_t receiver_input(Receiver& r, std::string_view bytes, int64_t now_us) {
       case Got::Header: on_header(r, r.dec.header, now_us); break;
       case Got::Subpacket: on_subpacket(r, now_us); break;
       case Got::BadSubpacket: on_bad_subpacket(r, now_us); break;
-      case Got::BadHeader:
-        if (r.phase == Phase::Positioned) data_error(r, "bad header", now_us);
-        break;
+      case Got::BadHeader: on_bad_header(r, now_us); break;
       case Got::Cancel:
         leave_file(r);
         end_session(r, Ended::CancelledThere);
@@ -316,7 +330,7 @@ void receiver_tick(Receiver& r, int64_t now_us) {
       send_zrinit(r);
       r.phase = Phase::Waiting;
       seek_header(r.dec);
-      r.deadline_us = now_us + kReceiveWaitUs;
+      r.deadline_us = now_us + wait_us(r);
       return;
     case Phase::Positioned:
     case Phase::Data: return data_error(r, "timeout", now_us);

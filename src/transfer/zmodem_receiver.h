@@ -17,12 +17,15 @@
 
 namespace qv::zmodem {
 
+inline constexpr int64_t kReceiveWaitUs = 10'000'000;  // a silence that calls for a reminder
+
 struct ReceiverOptions {
   bool escape_all = false;  // ask the sender to escape every control character
   uint16_t buffer = 0;      // bytes the sender may send before a ZACK; 0: no limit
+  // Once the sender has been heard, how long an answer may take on this link.
+  int64_t answer_wait_us = kReceiveWaitUs;
 };
 
-inline constexpr int64_t kReceiveWaitUs = 10'000'000;  // a silence that calls for a reminder
 inline constexpr int64_t kFinWaitUs = 1'000'000;       // for the sender's "OO"
 inline constexpr int kReceiveTries = 10;               // ZRINITs before giving up
 inline constexpr int kReceiveErrorLimit = 30;          // errors in a row
@@ -63,6 +66,7 @@ struct Receiver {
   bool resume_asked = false;
   std::string accepted_info;  // the ZFILE subpacket of the file open
 
+  bool heard = false;    // a header of the sender's has come
   int errors = 0;        // in a row, since the last progress
   int total_errors = 0;  // for the file being received
   int tries = 0;         // ZRINITs sent without an answer

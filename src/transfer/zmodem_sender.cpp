@@ -15,6 +15,11 @@ constexpr int kFinTries = 3;
 // data arriving beyond the place of the error doubles the subpacket again.
 constexpr int kProbeEvery = 8;
 
+// Once the receiver has been heard it answers at once: see the receiver.
+int64_t wait_us(const Sender& x) {
+  return x.heard ? std::min(x.options.answer_wait_us, kSendWaitUs) : kSendWaitUs;
+}
+
 void event(Sender& x, SenderEvent::Kind kind, int64_t offset, bool complete = false,
            std::string text = {}) {
   SenderEvent e;
@@ -44,7 +49,7 @@ void leave_file(Sender& x) {
 void wait_reply(Sender& x, Phase phase, int64_t now_us) {
   x.phase = phase;
   x.tries = 1;
-  x.deadline_us = now_us + kSendWaitUs;
+  x.deadline_us = now_us + wait_us(x);
 }
 
 void send_zrqinit(Sender& x) { append_hex_header(x.to_send, position_header(ZRQINIT, 0)); }
@@ -66,7 +71,7 @@ bool again(Sender& x, int64_t now_us) {
     return false;
   }
   ++x.tries;
-  x.deadline_us = now_us + kSendWaitUs;
+  x.deadline_us = now_us + wait_us(x);
   return true;
 }
 
@@ -95,6 +100,16 @@ void reposition(Sender& x, int64_t position) {
   x.probing = true;
   x.to_send.clear();
   stream_from(x, position);
+}
+
+// No answer to the file's end, or one spoilt: the receiver may still wait
+// for data whose ZDATA it never saw, ignoring a ZEOF for a place it has not
+// reached, and every ZEOF sent again would put off its own reminder. The
+// data goes again from what it acknowledged: a receiver further on answers
+// that with a ZRPOS to where it is, one at its end with its ZRINIT.
+void ask_where(Sender& x, int64_t) {
+  if (++x.end_asks > kSendTries) return give_up(x, Ended::NoAnswer);
+  stream_from(x, x.acked);
 }
 
 void on_zrinit(Sender& x, const Header& h, int64_t now_us) {
@@ -149,7 +164,24 @@ void on_znak(Sender& x) {
   }
 }
 
+// The receiver's answer was spoilt on the way: what asked for it goes again
+// at once rather than after the silence (a receiver answers anything it did
+// not expect with what it last said). While data streams, the receiver asks
+// again by itself.
+void on_bad_header(Sender& x, int64_t now_us) {
+  if (!x.heard || x.phase == Phase::Streaming || x.phase == Phase::Window) return;
+  switch (x.phase) {
+    case Phase::Start: if (again(x, now_us)) send_zrqinit(x); return;
+    case Phase::Offered: if (again(x, now_us)) x.to_send += x.file_offer; return;
+    case Phase::AfterEof: return ask_where(x, now_us);
+    case Phase::Fin: if (again(x, now_us)) send_zfin(x); return;
+    default: return;
+  }
+}
+
 void on_header(Sender& x, const Header& h, int64_t now_us) {
+  x.heard = true;
+  if (h.type == ZRINIT || h.type == ZRPOS || h.type == ZACK) x.end_asks = 0;
   switch (h.type) {
     case ZRINIT: return on_zrinit(x, h, now_us);
     case ZCHALLENGE: {
@@ -208,8 +240,9 @@ uint8_t subpacket_end(Sender& x, bool last) {
 
 }  // namespace
 
-void sender_begin(Sender& x, int64_t now_us) {
+void sender_begin(Sender& x, int64_t now_us, SenderOptions options) {
   x = Sender{};
+  x.options = options;
   // A shell at the far end starts its receiver on this; a receiver already
   // running passes it over.
   x.to_send = "rz\r";
@@ -241,6 +274,7 @@ void sender_input(Sender& x, std::string_view bytes, int64_t now_us) {
   while (p < end && x.phase != Phase::Done) {
     Got got = decode(x.dec, p, end);
     if (got == Got::Header) on_header(x, x.dec.header, now_us);
+    if (got == Got::BadHeader) on_bad_header(x, now_us);
     if (got == Got::Cancel) {
       leave_file(x);
       end_session(x, Ended::CancelledThere);
@@ -264,14 +298,12 @@ void sender_tick(Sender& x, int64_t now_us) {
         x.tries = tries;
       }
       return;
-    case Phase::AfterEof:
-      if (again(x, now_us)) send_zeof(x);
-      return;
+    case Phase::AfterEof: return ask_where(x, now_us);
     case Phase::Fin:
       // The files are across; only the farewell went unanswered.
       if (x.tries >= kFinTries) return end_session(x, Ended::Complete);
       ++x.tries;
-      x.deadline_us = now_us + kSendWaitUs;
+      x.deadline_us = now_us + wait_us(x);
       send_zfin(x);
       return;
     default: return;

@@ -25,6 +25,11 @@ inline constexpr size_t kSmallestBlock = 32;         // after errors
 inline constexpr size_t kDataChunk = 32 * 1024;      // file bytes asked for at a time
 inline constexpr int64_t kLargestFile = 0xFFFFFFFF;  // positions are 32 bits
 
+struct SenderOptions {
+  // Once the receiver has been heard, how long an answer may take on this link.
+  int64_t answer_wait_us = kSendWaitUs;
+};
+
 struct Sender {
   enum class Phase {
     Start,      // ZRQINIT sent, ZRINIT awaited
@@ -37,8 +42,10 @@ struct Sender {
     Done,
   };
   Phase phase = Phase::Done;
+  SenderOptions options;
   Decoder dec;
   Escaper esc;
+  bool heard = false;  // a header of the receiver's has come
 
   // What the receiver's ZRINIT said.
   bool crc32 = false;
@@ -58,6 +65,7 @@ struct Sender {
   int repositions = 0;  // to last_reposition, one after another
 
   int tries = 0;
+  int end_asks = 0;      // the data sent again for want of an answer to its end
   int total_errors = 0;  // for the file being sent
   int64_t deadline_us = batch::kNoDeadline;
   batch::Ended ended = batch::Ended::None;
@@ -66,7 +74,7 @@ struct Sender {
   std::vector<batch::SenderEvent> events;
 };
 
-void sender_begin(Sender& x, int64_t now_us);
+void sender_begin(Sender& x, int64_t now_us, SenderOptions options = {});
 batch::SenderNeeds sender_needs(const Sender& x);
 // With needs Data: where the bytes are wanted from, and at most how many.
 int64_t data_offset(const Sender& x);

@@ -151,3 +151,73 @@ bt_all() {
   for run in $runs; do wait "${run%%:*}" || failed="$failed ${run#*:}"; done
   [ -z "$failed" ] || { echo "$fn did not go through:$failed" >&2; return 1; }
 }
+
+# ---- Over a noisy line --------------------------------------------------------
+
+# bt_noise_one DIRECTION N: NOISE.BIN by ZMODEM through the modem's plain TCP
+# call with 1% of the bytes each way corrupted, dropped or doubled (seed N),
+# lrzsz at the far end; writes "intact", "cancelled" or "BAD ..." to the
+# tag's .result file. A transfer that does not end is cancelled by the user
+# after 80 s.
+bt_noise_one() {
+  local dir=$1 n=$2 tag="znoise-$1-$2" outcome far ours
+  mkdir -p "$QV_WORK/$tag.dir"
+  if [ "$dir" = send ]; then
+    (cd "$QV_WORK/$tag.dir" && exec "$QV_TOOLS/peer_exec" "$QV_WORK/$tag.port" --noise "$n" 10 \
+      --log "$QV_WORK/$tag.wire" -- rz -u 2>/dev/null) &
+  else
+    (cd "$QV_WORK" && exec "$QV_TOOLS/peer_exec" "$QV_WORK/$tag.port" --noise "$n" 10 \
+      --log "$QV_WORK/$tag.wire" -- sz NOISE.BIN 2>/dev/null) &
+  fi
+  far=$!
+  e2e_track $far
+  xm_wait_file "$QV_WORK/$tag.port" || return 1
+  local number="=127.0.0.1:$(cat "$QV_WORK/$tag.port")"
+  if [ "$dir" = send ]; then
+    (cd "$QV_WORK" && exec "$QV_TOOLS/batch_peer" zsend NOISE.BIN --dial "$number" \
+      --cancel-after 80 --screen "$QV_WORK/$tag.screen" >/dev/null) &
+  else
+    (cd "$QV_WORK/$tag.dir" && exec "$QV_TOOLS/batch_peer" zreceive --dial "$number" \
+      --cancel-after 80 --screen "$QV_WORK/$tag.screen" >/dev/null) &
+  fi
+  ours=$!
+  e2e_track $ours
+  local ours_rc far_rc
+  xm_wait_pid $ours
+  ours_rc=$?
+  xm_wait_pid $far
+  far_rc=$?
+  if [ "$ours_rc" = 124 ] || [ "$far_rc" = 124 ]; then
+    outcome="BAD: did not end (ours $ours_rc, lrzsz $far_rc)"
+  elif [ -e "$QV_WORK/$tag.dir/NOISE.BIN" ] && [ "$ours_rc" = 0 ] &&
+    ! cmp -s "$QV_WORK/NOISE.BIN" "$QV_WORK/$tag.dir/NOISE.BIN"; then
+    outcome="BAD: reported as received, but it differs"
+  elif [ "$ours_rc" = 0 ] && cmp -s "$QV_WORK/NOISE.BIN" "$QV_WORK/$tag.dir/NOISE.BIN"; then
+    outcome=intact
+  else
+    outcome="cancelled (ours $ours_rc, lrzsz $far_rc)"
+  fi
+  echo "$outcome" >"$QV_WORK/$tag.result"
+}
+
+# bt_noise_run DIRECTION COUNT: COUNT noisy transfers at once; every one must
+# end intact: ZRPOS recovers what the noise spoils.
+bt_noise_run() {
+  local dir=$1 count=$2 n pids="" f
+  xm_bytes noise 300 >"$QV_WORK/NOISE.BIN"
+  for n in $(seq "$count"); do
+    bt_noise_one "$dir" "$n" &
+    pids="$pids $!"
+  done
+  for pid in $pids; do wait "$pid"; done
+  local intact
+  intact=$(cat "$QV_WORK"/znoise-"$dir"-*.result | grep -c '^intact')
+  echo "zmodem noise $dir: $intact intact of $count"
+  for f in "$QV_WORK"/znoise-"$dir"-*.result; do
+    grep -q '^intact' "$f" && continue
+    echo "$(basename "$f"): $(cat "$f")" >&2
+    grep -v '^ *$' "${f%.result}.screen" >&2
+    tail -20 "${f%.result}.wire" >&2
+  done
+  [ "$intact" = "$count" ]
+}
