@@ -55,14 +55,18 @@ void wait_a_while(SessionState& s, int64_t deadline_us) {
   s.dev.clock->wait_for_input(deadline_us);
 }
 
-bool time_to_look(SessionState& s, BatchLine& line) {
-  int64_t now = s.dev.clock->now_us();
-  if (now < line.next_look_us) return false;
-  line.next_look_us = now + kLookEveryUs;
+void look_at_keys(SessionState& s, BatchLine& line) {
   for (std::string key = poll_key(s.dev); !key.empty(); key = poll_key(s.dev)) {
     int code = scan_code_of(key);
     if (code == scan::kAltR || code == scan::kAltT) line.cancel_asked = true;
   }
+}
+
+bool time_to_look(SessionState& s, BatchLine& line) {
+  int64_t now = s.dev.clock->now_us();
+  if (now < line.next_look_us) return false;
+  line.next_look_us = now + kLookEveryUs;
+  look_at_keys(s, line);
   return true;
 }
 

@@ -35,8 +35,11 @@ bool send_when_room(SessionState& s, std::string& bytes);
 // Waits for a byte, a key, room on the port or the deadline (absolute, -1
 // none), whichever comes first.
 void wait_a_while(SessionState& s, int64_t deadline_us);
-// True once in every kLookEveryUs: time for the keys and row 25. The
-// user's Alt-R or Alt-T then sets cancel_asked; other keys are dropped.
+// The keys typed meanwhile: the user's Alt-R or Alt-T sets cancel_asked,
+// other keys are dropped. After every wait (a key may have ended it), and
+// on the round of row 25.
+void look_at_keys(SessionState& s, BatchLine& line);
+// True once in every kLookEveryUs, with the keys looked at: time for row 25.
 bool time_to_look(SessionState& s, BatchLine& line);
 // The line closed, or a carrier there at the start has gone.
 bool far_end_gone(SessionState& s, const BatchLine& line);

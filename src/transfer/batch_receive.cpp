@@ -244,10 +244,11 @@ void turn(Receipt<Engine>& x) {
                            : std::min(x.e.deadline_us, x.line.next_look_us);
     wait_a_while(s, deadline);
     receiver_tick(x.e, now(s));
+    look_at_keys(s, x.line);
   }
-  if (!time_to_look(s, x.line)) return;
+  bool round = time_to_look(s, x.line);
   if (x.line.cancel_asked) receiver_cancel(x.e);
-  show_progress(x);
+  if (round) show_progress(x);
 }
 
 // A full disk takes back what could not be written; the file keeps what
@@ -348,7 +349,7 @@ Next batch_receive_files(SessionState& s) {
 Next zmodem_auto_receive(SessionState& s, std::string_view opening) {
   if (s.capture.active) end_receipt(s);
   beep(s.dev);
-  screen_put_line(s.dev, "");
+  if (cursor_col(s.dev) != 1) screen_put_line(s.dev, "");
   s.capture.active = true;
   s.capture.xmodem = false;
   s.capture.batch = BatchProtocol::Zmodem;

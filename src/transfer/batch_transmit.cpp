@@ -177,11 +177,12 @@ void turn(Sending<Engine>& x) {
     wait_a_while(s, deadline);
     sender_tick(x.e, now(s));
     settle(x);
+    look_at_keys(s, x.line);
   }
-  if (!time_to_look(s, x.line)) return;
+  bool round = time_to_look(s, x.line);
   if (x.line.cancel_asked) sender_cancel(x.e);
   settle(x);
-  show_progress(x);
+  if (round) show_progress(x);
 }
 
 std::string ending_reason(Ended how, bool gone, bool carrier_lost) {

@@ -26,9 +26,9 @@ struct ReceiverOptions {
   int64_t answer_wait_us = kReceiveWaitUs;
 };
 
-inline constexpr int64_t kFinWaitUs = 1'000'000;       // for the sender's "OO"
-inline constexpr int kReceiveTries = 10;               // ZRINITs before giving up
-inline constexpr int kReceiveErrorLimit = 30;          // errors in a row
+inline constexpr int64_t kFinWaitUs = 1'000'000;  // for the sender's "OO"
+inline constexpr int kReceiveTries = 10;          // ZRINITs before giving up
+inline constexpr int kReceiveErrorLimit = 30;     // errors in a row
 // Passed over while looking for a header, before that counts as an error.
 inline constexpr int64_t kGarbageLimit = 1 << 20;
 // After a ZRPOS the sender's data still on the way is passed over, as much

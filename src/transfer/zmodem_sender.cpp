@@ -171,10 +171,16 @@ void on_znak(Sender& x) {
 void on_bad_header(Sender& x, int64_t now_us) {
   if (!x.heard || x.phase == Phase::Streaming || x.phase == Phase::Window) return;
   switch (x.phase) {
-    case Phase::Start: if (again(x, now_us)) send_zrqinit(x); return;
-    case Phase::Offered: if (again(x, now_us)) x.to_send += x.file_offer; return;
+    case Phase::Start:
+      if (again(x, now_us)) send_zrqinit(x);
+      return;
+    case Phase::Offered:
+      if (again(x, now_us)) x.to_send += x.file_offer;
+      return;
     case Phase::AfterEof: return ask_where(x, now_us);
-    case Phase::Fin: if (again(x, now_us)) send_zfin(x); return;
+    case Phase::Fin:
+      if (again(x, now_us)) send_zfin(x);
+      return;
     default: return;
   }
 }
