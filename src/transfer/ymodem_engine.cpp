@@ -417,11 +417,17 @@ batch::SenderNeeds sender_needs(const Sender& x) {
 
 int64_t data_offset(const Sender& x) { return x.position; }
 
+namespace {
+
+size_t block_size_for(int64_t left) { return left > kLongWorthIt ? kLongBlock : kShortBlock; }
+
+}  // namespace
+
 size_t data_wanted(const Sender& x) {
   if (x.phase != SPhase::Data) return 0;
   int64_t left = x.file.size - x.position;
-  if (left > kLongWorthIt) return kLongBlock;
-  return static_cast<size_t>(std::clamp<int64_t>(left, 0, kShortBlock));
+  return static_cast<size_t>(
+      std::clamp<int64_t>(left, 0, static_cast<int64_t>(block_size_for(left))));
 }
 
 void sender_input(Sender& x, std::string_view bytes, int64_t now_us) {
@@ -474,7 +480,8 @@ void sender_no_more_files(Sender& x, int64_t now_us) {
 
 void sender_data(Sender& x, std::string_view data, bool, int64_t now_us) {
   if (x.phase != SPhase::Data) return;
-  size_t size = data_wanted(x) > kShortBlock ? kLongBlock : kShortBlock;
+  // Never more than the file's size, whatever the caller gives.
+  size_t size = block_size_for(x.file.size - x.position);
   data = data.substr(0, data_wanted(x));
   // A file that ended early (it shrank since its size was taken) ends here.
   if (data.empty()) return send_eot(x, now_us);
