@@ -128,7 +128,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> host_args;
   size_t i = 1;
   if (i < args.size() && args[i].rfind("--", 0) != 0) what = args[i++];
-  for (; i + 1 < args.size(); i += 2) {
+  for (; i < args.size(); i += 2) {
+    // The host's options without a value pass as they are.
+    if (args[i] == "--modem-pacing" || args[i] == "--no-auto-download") {
+      host_args.push_back(args[i]);
+      --i;
+      continue;
+    }
+    if (i + 1 >= args.size()) break;
     if (args[i] == "--dial")
       number = args[i + 1];
     else if (args[i] == "--speed")
