@@ -16,18 +16,18 @@ constexpr std::array<uint16_t, 256> make_crc16_table() {
   return t;
 }
 
-// Four tables, so that the 32-bit check takes four bytes a step: a transfer
-// over a fast link checks every byte, and one table lookup a byte would be
-// its largest cost.
-constexpr std::array<std::array<uint32_t, 256>, 4> make_crc32_tables() {
-  std::array<std::array<uint32_t, 256>, 4> t{};
+// Eight tables, so that the 32-bit check takes eight bytes a step: a
+// transfer over a fast link checks every byte, and one table lookup a byte
+// would be its largest cost.
+constexpr std::array<std::array<uint32_t, 256>, 8> make_crc32_tables() {
+  std::array<std::array<uint32_t, 256>, 8> t{};
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t c = i;
     for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
     t[0][i] = c;
   }
   for (uint32_t i = 0; i < 256; ++i)
-    for (size_t k = 1; k < 4; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    for (size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
   return t;
 }
 
@@ -52,11 +52,14 @@ uint32_t crc32_update(uint32_t crc, uint8_t byte) {
 uint32_t crc32_update(uint32_t crc, std::string_view bytes) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   size_t n = bytes.size();
-  for (; n >= 4; n -= 4, p += 4) {
-    crc ^= static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-    crc = kCrc32[3][crc & 0xFF] ^ kCrc32[2][(crc >> 8) & 0xFF] ^ kCrc32[1][(crc >> 16) & 0xFF] ^
-          kCrc32[0][crc >> 24];
+  for (; n >= 8; n -= 8, p += 8) {
+    uint32_t low = crc ^ (static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+    uint32_t high = static_cast<uint32_t>(p[4]) | static_cast<uint32_t>(p[5]) << 8 |
+                    static_cast<uint32_t>(p[6]) << 16 | static_cast<uint32_t>(p[7]) << 24;
+    crc = kCrc32[7][low & 0xFF] ^ kCrc32[6][(low >> 8) & 0xFF] ^ kCrc32[5][(low >> 16) & 0xFF] ^
+          kCrc32[4][low >> 24] ^ kCrc32[3][high & 0xFF] ^ kCrc32[2][(high >> 8) & 0xFF] ^
+          kCrc32[1][(high >> 16) & 0xFF] ^ kCrc32[0][high >> 24];
   }
   for (; n > 0; --n) crc = crc32_update(crc, *p++);
   return crc;

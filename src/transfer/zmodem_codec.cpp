@@ -1,5 +1,9 @@
 #include "transfer/zmodem_codec.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
 #include "devices/crc.h"
 
 namespace qv::zmodem {
@@ -85,18 +89,28 @@ Header flags_header(uint8_t type, uint8_t f0, uint8_t f1) {
   return h;
 }
 
-// One pass that writes straight into the string's room: two bytes a byte at
-// the most, cut back to what was written.
+// One pass that writes straight into the string's room (two bytes a byte at
+// the most, cut back to what was written), runs of plain bytes copied whole:
+// a file's data is mostly such runs.
 void append_escaped(std::string& out, std::string_view bytes, Escaper& e) {
   const auto& table = e.escape_all ? kEscapesAll : kEscapes;
   size_t at = out.size();
   out.resize(at + 2 * bytes.size());
   char* w = out.data() + at;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto* end = p + bytes.size();
   uint8_t last = e.last;
-  for (char ch : bytes) {
-    auto b = static_cast<uint8_t>(ch);
-    uint8_t how = table[b];
-    if (how == kPlain || (how == kAfterAt && (last & 0x7F) != '@')) {
+  while (p < end) {
+    const uint8_t* run = p;
+    while (p < end && table[*p] == kPlain) ++p;
+    if (p > run) {
+      std::memcpy(w, run, static_cast<size_t>(p - run));
+      w += p - run;
+      last = p[-1];
+    }
+    if (p == end) break;
+    uint8_t b = *p++;
+    if (table[b] == kAfterAt && (last & 0x7F) != '@') {
       *w++ = static_cast<char>(b);
       last = b;
     } else {
@@ -251,12 +265,32 @@ Got finish_subpacket(Decoder& d) {
   return Got::Subpacket;
 }
 
-// The run of plain data bytes from p, taken at once: bytes with either of
-// bits 5 and 6 set are never escaped and never special.
+// The bytes that stop a run of plain data: ZDLE and the flow-control bytes,
+// and, when the far end escapes them all, every control character.
+constexpr std::array<bool, 256> make_stops(bool all_controls) {
+  std::array<bool, 256> t{};
+  for (int b : {0x18, 0x11, 0x13, 0x91, 0x93}) t[b] = true;
+  if (all_controls)
+    for (int b = 0; b < 256; ++b)
+      if ((b & 0x60) == 0) t[b] = true;
+  return t;
+}
+
+constexpr auto kStops = make_stops(false);
+constexpr auto kStopsAll = make_stops(true);
+
+// The run of plain data bytes from p, taken at once (as far as the longest
+// subpacket allows): a file's data is mostly such runs, and a byte at a time
+// would be the decoder's whole cost.
 void take_plain_run(Decoder& d, const uint8_t*& p, const uint8_t* end) {
+  const auto& stops = d.drop_raw_controls ? kStopsAll : kStops;
+  size_t room = d.max_data + 1 - std::min(d.data.size(), d.max_data + 1);
+  const uint8_t* stop = end - p > static_cast<ptrdiff_t>(room) ? p + room : end;
   const uint8_t* run = p;
-  while (p < end && !is_control(*p)) ++p;
+  while (p < stop && !stops[*p]) ++p;
+  if (p == run) return;
   d.data.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+  d.cans = 0;
 }
 
 // One byte of a subpacket's data that is not plain.

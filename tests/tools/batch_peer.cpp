@@ -35,17 +35,14 @@
 #include "devices/devices.h"
 #include "devices/host/host_devices.h"
 #include "devices/host/host_options.h"
+#include "host_peer.h"
 #include "transfer/batch_transfer.h"
 
 namespace {
 
 using namespace qv;
-
-std::string screen_row(const Devices& dev, int r) {
-  std::string row;
-  for (int c = 1; c <= kScreenCols; ++c) row += static_cast<char>(screen_char_at(dev, r, c));
-  return row;
-}
+using qv::tools::dial;
+using qv::tools::screen_row;
 
 // Lines the transfer left that say it did not end well.
 bool screen_tells_trouble(const Devices& dev) {
@@ -54,22 +51,6 @@ bool screen_tells_trouble(const Devices& dev) {
     if (row.rfind("***", 0) == 0 && row.rfind("***Holding", 0) != 0) return true;
     if (row.find(" cancelled, ") != std::string::npos) return true;
     if (row.rfind("===TRANSMISSION OF FILE", 0) == 0) return true;
-  }
-  return false;
-}
-
-bool dial(Devices& dev, const std::string& number) {
-  line_write(dev, "ATDT " + number + "\r");
-  std::string heard;
-  int64_t give_up = dev.clock->now_us() + 15 * int64_t{1000000};
-  while (dev.clock->now_us() < give_up) {
-    int n = line_waiting(dev);
-    if (n > 0) heard += line_read(dev, n);
-    size_t c = heard.find("CONNECT");
-    if (c != std::string::npos && heard.find('\n', c) != std::string::npos) return true;
-    if (heard.find("NO CARRIER") != std::string::npos || heard.find("BUSY") != std::string::npos)
-      return false;
-    dev.clock->wait_for_line(dev.clock->now_us() + 100000);
   }
   return false;
 }

@@ -33,40 +33,19 @@
 #include "devices/devices.h"
 #include "devices/host/host_devices.h"
 #include "devices/host/host_options.h"
+#include "host_peer.h"
 #include "session/recover.h"
 #include "transfer/xmodem.h"
 
 namespace {
 
 using namespace qv;
-
-std::string screen_row(const Devices& dev, int r) {
-  std::string row;
-  for (int c = 1; c <= kScreenCols; ++c) row += static_cast<char>(screen_char_at(dev, r, c));
-  return row;
-}
+using qv::tools::dial;
+using qv::tools::screen_row;
 
 bool screen_shows(const Devices& dev, const std::string& text) {
   for (int r = 1; r <= kScreenRows; ++r)
     if (screen_row(dev, r).find(text) != std::string::npos) return true;
-  return false;
-}
-
-bool dial(Devices& dev, const std::string& number) {
-  line_write(dev, "ATDT " + number + "\r");
-  std::string heard;
-  int64_t give_up = dev.clock->now_us() + 15 * int64_t{1000000};
-  while (dev.clock->now_us() < give_up) {
-    int n = line_waiting(dev);
-    if (n > 0) heard += line_read(dev, n);
-    if (heard.find("CONNECT") != std::string::npos) {
-      size_t end = heard.find('\n', heard.find("CONNECT"));
-      if (end != std::string::npos) return true;
-    }
-    if (heard.find("NO CARRIER") != std::string::npos || heard.find("BUSY") != std::string::npos)
-      return false;
-    dev.clock->wait_for_line(dev.clock->now_us() + 100000);
-  }
   return false;
 }
 
