@@ -22,7 +22,7 @@ struct FileProgress {
 std::string progress_text(const FileProgress& p, int64_t now_us);
 
 // The line that ends a file: "B:NOTES.TXT complete, 1048576 bytes, 352 KB/s",
-// or "cancelled, 5000 of 1048576 bytes".
+// or "cancelled, 5000 of 1048576 bytes", and the errors when there were any.
 std::string ending_text(const FileProgress& p, bool complete, int64_t now_us);
 
 // Bytes a second as the screen shows them: "3.4 KB/s", "352 KB/s", "61.2 MB/s"

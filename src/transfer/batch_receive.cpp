@@ -166,15 +166,20 @@ void on_offer(Receipt<Engine>& x, const batch::Offer& offer) {
   show_progress(x);
 }
 
+// The machine's data is taken over rather than copied when nothing waits
+// before it.
 template <class Engine>
-void on_data(Receipt<Engine>& x, int64_t offset, const std::string& bytes) {
+void on_data(Receipt<Engine>& x, int64_t offset, std::string& bytes) {
   if (!x.file_open) return;
   if (offset != x.write_offset + static_cast<int64_t>(x.write_buf.size())) {
     flush_file(x);
     x.write_offset = offset;
   }
-  x.write_buf += bytes;
   x.progress.position = offset + static_cast<int64_t>(bytes.size());
+  if (x.write_buf.empty())
+    x.write_buf.swap(bytes);
+  else
+    x.write_buf += bytes;
   if (x.write_buf.size() >= kWriteAt) flush_file(x);
 }
 
@@ -200,7 +205,7 @@ void serve(Receipt<Engine>& x) {
     if (!x.e.to_send.empty() && line_is_open(s.dev)) line_write(s.dev, x.e.to_send);
     x.e.to_send.clear();
     if (x.e.events.empty()) return;
-    for (const ReceiverEvent& ev : std::exchange(x.e.events, {})) {
+    for (ReceiverEvent& ev : std::exchange(x.e.events, {})) {
       switch (ev.kind) {
         case ReceiverEvent::Offered: on_offer(x, ev.offer); break;
         case ReceiverEvent::Data: on_data(x, ev.offset, ev.bytes); break;

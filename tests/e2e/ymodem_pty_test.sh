@@ -1,8 +1,8 @@
 #!/bin/bash
 # YMODEM batch with lrzsz (sb, rb) over a socat pty pair, both ways: files
-# around both block sizes, a megabyte of random bytes and one heavy in
-# control bytes, and a batch of three; each file arrives cut to its size,
-# byte for byte, and sb's 128-byte blocks (-k off) are taken as well.
+# around both block sizes (our sender's tails go in 128-byte blocks), a
+# megabyte of random bytes and one heavy in control bytes, and a batch of
+# three; each file arrives cut to its size, byte for byte.
 set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/xmodem_lib.sh"
