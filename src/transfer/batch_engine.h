@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qv::batch {
@@ -70,6 +71,39 @@ struct SenderEvent {
   bool complete = false;
   std::string text;
 };
+
+// Events as the machines make them, at the place they have reached.
+inline ReceiverEvent receiver_event(ReceiverEvent::Kind kind, int64_t offset,
+                                    std::string text = {}) {
+  ReceiverEvent e;
+  e.kind = kind;
+  e.offset = offset;
+  e.text = std::move(text);
+  return e;
+}
+inline SenderEvent sender_event(SenderEvent::Kind kind, int64_t offset, bool complete = false,
+                                std::string text = {}) {
+  SenderEvent e;
+  e.kind = kind;
+  e.offset = offset;
+  e.complete = complete;
+  e.text = std::move(text);
+  return e;
+}
+
+// A machine's session ends: it says how, waits for nothing more, and tells
+// its caller.
+template <class Machine, class Phase>
+void end_machine(Machine& m, Phase done, Ended how) {
+  m.ended = how;
+  m.phase = done;
+  m.deadline_us = kNoDeadline;
+  using Event = typename decltype(m.events)::value_type;
+  Event e;
+  e.kind = Event::SessionEnded;
+  e.offset = m.position;
+  m.events.push_back(std::move(e));
+}
 
 // What a sender waits for.
 enum class SenderNeeds {

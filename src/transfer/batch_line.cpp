@@ -62,6 +62,14 @@ void look_at_keys(SessionState& s, BatchLine& line) {
   }
 }
 
+bool wait_for_more(SessionState& s, BatchLine& line, int64_t deadline_us) {
+  if (far_end_gone(s, line)) return false;
+  int64_t until = deadline_us < 0 ? line.next_look_us : std::min(deadline_us, line.next_look_us);
+  wait_a_while(s, until);
+  look_at_keys(s, line);
+  return true;
+}
+
 bool time_to_look(SessionState& s, BatchLine& line) {
   int64_t now = s.dev.clock->now_us();
   if (now < line.next_look_us) return false;

@@ -35,6 +35,10 @@ bool send_when_room(SessionState& s, std::string& bytes);
 // Waits for a byte, a key, room on the port or the deadline (absolute, -1
 // none), whichever comes first.
 void wait_a_while(SessionState& s, int64_t deadline_us);
+// With nothing to do: false when the far end has gone; otherwise a wait as
+// above, until the machine's deadline or the next round of row 25, and then
+// the keys typed meanwhile.
+bool wait_for_more(SessionState& s, BatchLine& line, int64_t deadline_us);
 // The keys typed meanwhile: the user's Alt-R or Alt-T sets cancel_asked,
 // other keys are dropped. After every wait (a key may have ended it), and
 // on the round of row 25.

@@ -73,7 +73,8 @@ std::string ending_text(const FileProgress& p, bool complete, int64_t now_us) {
   text += std::to_string(p.position);
   if (!complete && p.size >= 0) text += " of " + std::to_string(p.size);
   text += " bytes, " + rate_text(rate_of(p, now_us));
-  if (p.errors > 0) text += ", " + std::to_string(p.errors) + (p.errors == 1 ? " error" : " errors");
+  if (p.errors > 0)
+    text += ", " + std::to_string(p.errors) + (p.errors == 1 ? " error" : " errors");
   return text;
 }
 

@@ -239,17 +239,12 @@ void turn(Receipt<Engine>& x) {
     feed(x, got);
   } else {
     flush_file(x);
-    if (far_end_gone(s, x.line)) {
+    if (!wait_for_more(s, x.line, x.e.deadline_us)) {
       x.gone = true;
       receiver_cancel(x.e);
       return;
     }
-    int64_t deadline = x.e.deadline_us == batch::kNoDeadline
-                           ? x.line.next_look_us
-                           : std::min(x.e.deadline_us, x.line.next_look_us);
-    wait_a_while(s, deadline);
     receiver_tick(x.e, now(s));
-    look_at_keys(s, x.line);
   }
   bool round = time_to_look(s, x.line);
   if (x.line.cancel_asked) receiver_cancel(x.e);

@@ -166,18 +166,13 @@ void turn(Sending<Engine>& x) {
   }
   if (sent) busy = supply(x) || busy;
   if (!busy) {
-    if (far_end_gone(s, x.line)) {
+    if (!wait_for_more(s, x.line, x.e.deadline_us)) {
       x.gone = true;
       sender_cancel(x.e);
       return;
     }
-    int64_t deadline = x.e.deadline_us == batch::kNoDeadline
-                           ? x.line.next_look_us
-                           : std::min(x.e.deadline_us, x.line.next_look_us);
-    wait_a_while(s, deadline);
     sender_tick(x.e, now(s));
     settle(x);
-    look_at_keys(s, x.line);
   }
   bool round = time_to_look(s, x.line);
   if (x.line.cancel_asked) sender_cancel(x.e);

@@ -43,19 +43,10 @@ namespace {
 using RPhase = Receiver::Phase;
 
 void event(Receiver& r, ReceiverEvent::Kind kind, std::string text = {}) {
-  ReceiverEvent e;
-  e.kind = kind;
-  e.offset = r.position;
-  e.text = std::move(text);
-  r.events.push_back(std::move(e));
+  r.events.push_back(batch::receiver_event(kind, r.position, std::move(text)));
 }
 
-void end_session(Receiver& r, Ended how) {
-  r.ended = how;
-  r.phase = RPhase::Done;
-  r.deadline_us = batch::kNoDeadline;
-  event(r, ReceiverEvent::SessionEnded);
-}
+void end_session(Receiver& r, Ended how) { batch::end_machine(r, RPhase::Done, how); }
 
 void leave_file(Receiver& r, bool complete) {
   if (!r.file_open) return;
@@ -277,20 +268,10 @@ namespace {
 using SPhase = Sender::Phase;
 
 void event(Sender& x, SenderEvent::Kind kind, bool complete = false, std::string text = {}) {
-  SenderEvent e;
-  e.kind = kind;
-  e.offset = x.position;
-  e.complete = complete;
-  e.text = std::move(text);
-  x.events.push_back(std::move(e));
+  x.events.push_back(batch::sender_event(kind, x.position, complete, std::move(text)));
 }
 
-void end_session(Sender& x, Ended how) {
-  x.ended = how;
-  x.phase = SPhase::Done;
-  x.deadline_us = batch::kNoDeadline;
-  event(x, SenderEvent::SessionEnded);
-}
+void end_session(Sender& x, Ended how) { batch::end_machine(x, SPhase::Done, how); }
 
 bool file_under_way(const Sender& x) {
   return x.phase == SPhase::Block0 || x.phase == SPhase::DataStart || x.phase == SPhase::Data ||

@@ -31,19 +31,10 @@ void send_zrinit(Receiver& r) {
 }
 
 void event(Receiver& r, ReceiverEvent::Kind kind, std::string text = {}) {
-  ReceiverEvent e;
-  e.kind = kind;
-  e.text = std::move(text);
-  e.offset = r.position;
-  r.events.push_back(std::move(e));
+  r.events.push_back(batch::receiver_event(kind, r.position, std::move(text)));
 }
 
-void end_session(Receiver& r, Ended how) {
-  r.ended = how;
-  r.phase = Phase::Done;
-  r.deadline_us = batch::kNoDeadline;
-  event(r, ReceiverEvent::SessionEnded);
-}
+void end_session(Receiver& r, Ended how) { batch::end_machine(r, Phase::Done, how); }
 
 void leave_file(Receiver& r) {
   if (!r.file_open) return;

@@ -22,20 +22,10 @@ int64_t wait_us(const Sender& x) {
 
 void event(Sender& x, SenderEvent::Kind kind, int64_t offset, bool complete = false,
            std::string text = {}) {
-  SenderEvent e;
-  e.kind = kind;
-  e.offset = offset;
-  e.complete = complete;
-  e.text = std::move(text);
-  x.events.push_back(std::move(e));
+  x.events.push_back(batch::sender_event(kind, offset, complete, std::move(text)));
 }
 
-void end_session(Sender& x, Ended how) {
-  x.ended = how;
-  x.phase = Phase::Done;
-  x.deadline_us = batch::kNoDeadline;
-  event(x, SenderEvent::SessionEnded, x.position);
-}
+void end_session(Sender& x, Ended how) { batch::end_machine(x, Phase::Done, how); }
 
 bool file_under_way(const Sender& x) {
   return x.phase == Phase::Offered || x.phase == Phase::Streaming || x.phase == Phase::Window ||
@@ -102,11 +92,12 @@ void reposition(Sender& x, int64_t position) {
   stream_from(x, position);
 }
 
-// No answer to the file's end, or one spoilt: the receiver may still wait
-// for data whose ZDATA it never saw, ignoring a ZEOF for a place it has not
-// reached, and every ZEOF sent again would put off its own reminder. The
-// data goes again from what it acknowledged: a receiver further on answers
-// that with a ZRPOS to where it is, one at its end with its ZRINIT.
+// No answer to the file's end or a window's, or one spoilt: the receiver
+// may still wait for data whose ZDATA it never saw, ignoring a ZEOF for a
+// place it has not reached, and every ZEOF sent again would put off its own
+// reminder. The data goes again from what it acknowledged: a receiver
+// further on answers that with a ZRPOS to where it is, one at its end with
+// its ZRINIT.
 void ask_where(Sender& x, int64_t) {
   if (++x.end_asks > kSendTries) return give_up(x, Ended::NoAnswer);
   stream_from(x, x.acked);
@@ -164,12 +155,11 @@ void on_znak(Sender& x) {
   }
 }
 
-// The receiver's answer was spoilt on the way: what asked for it goes again
-// at once rather than after the silence (a receiver answers anything it did
-// not expect with what it last said). While data streams, the receiver asks
-// again by itself.
-void on_bad_header(Sender& x, int64_t now_us) {
-  if (!x.heard || x.phase == Phase::Streaming || x.phase == Phase::Window) return;
+// What went unanswered goes again: our last header, or, when the answer
+// awaited was to data (a window's end, the file's end), the data from what
+// the receiver acknowledged. The farewell is asked for less often: the files
+// are across by then.
+void ask_again(Sender& x, int64_t now_us) {
   switch (x.phase) {
     case Phase::Start:
       if (again(x, now_us)) send_zrqinit(x);
@@ -177,12 +167,25 @@ void on_bad_header(Sender& x, int64_t now_us) {
     case Phase::Offered:
       if (again(x, now_us)) x.to_send += x.file_offer;
       return;
+    case Phase::Window:
     case Phase::AfterEof: return ask_where(x, now_us);
     case Phase::Fin:
-      if (again(x, now_us)) send_zfin(x);
+      if (x.tries >= kFinTries) return end_session(x, Ended::Complete);
+      ++x.tries;
+      x.deadline_us = now_us + wait_us(x);
+      send_zfin(x);
       return;
     default: return;
   }
+}
+
+// The receiver's answer was spoilt on the way: asked for again at once
+// rather than after the silence (a receiver answers anything it did not
+// expect with what it last said). While data streams, and while a window
+// waits, the receiver asks again by itself.
+void on_bad_header(Sender& x, int64_t now_us) {
+  if (!x.heard || x.phase == Phase::Streaming || x.phase == Phase::Window) return;
+  ask_again(x, now_us);
 }
 
 void on_header(Sender& x, const Header& h, int64_t now_us) {
@@ -290,30 +293,7 @@ void sender_input(Sender& x, std::string_view bytes, int64_t now_us) {
 
 void sender_tick(Sender& x, int64_t now_us) {
   if (x.deadline_us == batch::kNoDeadline || now_us < x.deadline_us) return;
-  switch (x.phase) {
-    case Phase::Start:
-      if (again(x, now_us)) send_zrqinit(x);
-      return;
-    case Phase::Offered:
-      if (again(x, now_us)) x.to_send += x.file_offer;
-      return;
-    case Phase::Window:
-      if (again(x, now_us)) {
-        int tries = x.tries;
-        stream_from(x, x.acked);
-        x.tries = tries;
-      }
-      return;
-    case Phase::AfterEof: return ask_where(x, now_us);
-    case Phase::Fin:
-      // The files are across; only the farewell went unanswered.
-      if (x.tries >= kFinTries) return end_session(x, Ended::Complete);
-      ++x.tries;
-      x.deadline_us = now_us + wait_us(x);
-      send_zfin(x);
-      return;
-    default: return;
-  }
+  ask_again(x, now_us);
 }
 
 void sender_next_file(Sender& x, const batch::FileInfo& file, int64_t now_us) {

@@ -65,7 +65,7 @@ struct Sender {
   int repositions = 0;  // to last_reposition, one after another
 
   int tries = 0;
-  int end_asks = 0;      // the data sent again for want of an answer to its end
+  int end_asks = 0;      // the data sent again for want of an answer to its end or window
   int total_errors = 0;  // for the file being sent
   int64_t deadline_us = batch::kNoDeadline;
   batch::Ended ended = batch::Ended::None;

@@ -47,6 +47,22 @@ bt_names() {
   done
 }
 
+# bt_finish TAG OURS FAR SOURCE NAMES [PAIR]: waits for both sides (and then
+# ends the pty pair), and checks that both ended well and every file of
+# NAMES arrived as SOURCE holds it.
+bt_finish() {
+  local tag=$1 ours=$2 far=$3 src=$4 names=$5 ours_rc far_rc
+  xm_wait_pid "$ours"
+  ours_rc=$?
+  xm_wait_pid "$far"
+  far_rc=$?
+  [ -z "${6:-}" ] || e2e_end "$6"
+  [ "$ours_rc" = 0 ] || { echo "$tag: ours ended with $ours_rc" >&2; cat "$QV_WORK/$tag.screen" >&2 2>/dev/null; return 1; }
+  [ "$far_rc" = 0 ] || { echo "$tag: the far end ended with $far_rc" >&2; return 1; }
+  bt_check_dir "$src" "$QV_WORK/$tag.dir" "$names" || { echo "$tag" >&2; return 1; }
+  [ -z "${BT_VERBOSE:-}" ] || echo "$tag: $(cut -d" " -f1 "$QV_WORK/$tag.time") s"
+}
+
 # bt_pty_run PROTO DIRECTION CASE [FAR_OPTS] [OURS_OPTS]: one transfer over a
 # pty pair of its own; PROTO z or y, DIRECTION send (ours to rz or rb) or
 # receive (sz or sb to ours); CASE a file's stem or "batch".
@@ -80,16 +96,7 @@ bt_pty_run() {
     far=$!
   fi
   e2e_track "$ours $far"
-  local ours_rc far_rc
-  xm_wait_pid $ours
-  ours_rc=$?
-  xm_wait_pid $far
-  far_rc=$?
-  e2e_end $pair
-  [ "$ours_rc" = 0 ] || { echo "$tag: ours ended with $ours_rc" >&2; cat "$QV_WORK/$tag.screen" >&2 2>/dev/null; return 1; }
-  [ "$far_rc" = 0 ] || { echo "$tag: lrzsz ended with $far_rc" >&2; return 1; }
-  bt_check_dir "$src" "$QV_WORK/$tag.dir" "$names" || { echo "$tag" >&2; return 1; }
-  [ -z "${BT_VERBOSE:-}" ] || echo "$tag: $(cut -d" " -f1 "$QV_WORK/$tag.time") s"
+  bt_finish "$tag" "$ours" "$far" "$src" "$names" "$pair"
 }
 
 # bt_modem_run MODE PROTO DIRECTION CASE [FAR_OPTS] [PEER_OPTS]: one transfer
@@ -126,15 +133,7 @@ bt_modem_run() {
   fi
   ours=$!
   e2e_track $ours
-  local ours_rc far_rc
-  xm_wait_pid $ours
-  ours_rc=$?
-  xm_wait_pid $far
-  far_rc=$?
-  [ "$ours_rc" = 0 ] || { echo "$tag: ours ended with $ours_rc" >&2; cat "$QV_WORK/$tag.screen" >&2 2>/dev/null; return 1; }
-  [ "$far_rc" = 0 ] || { echo "$tag: the far end ended with $far_rc" >&2; return 1; }
-  bt_check_dir "$src" "$QV_WORK/$tag.dir" "$names" || { echo "$tag" >&2; return 1; }
-  [ -z "${BT_VERBOSE:-}" ] || echo "$tag: $(cut -d" " -f1 "$QV_WORK/$tag.time") s"
+  bt_finish "$tag" "$ours" "$far" "$src" "$names"
 }
 
 # bt_all FUNCTION CASE...: "FUNCTION DIRECTION CASE" for each case both

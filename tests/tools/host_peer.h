@@ -1,13 +1,78 @@
 #pragma once
 
-// What the tools that run our side on the host's real devices share: the
-// screen's rows as text, and dialling through the emulated modem.
+// What the tools that run our side on the host's real devices share: a
+// terminal of their own for the screen, the user's cancel key after a while,
+// the screen's rows as text, dialling through the emulated modem, and the
+// line kept open a moment at the end.
 
+#include <pty.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "devices/devices.h"
 
 namespace qv::tools {
+
+// The program's terminal: a pty whose output is read and dropped, and into
+// which keys can be typed. The key `key` is typed once `seconds` have passed
+// (none when 0), unless the tool has ended by then.
+class ToolTerminal {
+ public:
+  ToolTerminal(int seconds, std::string key) {
+    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) return;
+    drain_ = std::thread([this] {
+      char buf[4096];
+      while (!done_ && read(master_, buf, sizeof buf) > 0) {
+      }
+    });
+    user_ = std::thread([this, seconds, key] {
+      if (seconds <= 0) return;
+      std::unique_lock<std::mutex> lock(lock_);
+      if (ended_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_.load(); }))
+        return;
+      if (write(master_, key.data(), key.size()) != static_cast<ssize_t>(key.size()))
+        std::fprintf(stderr, "the key was lost\n");
+    });
+  }
+  ~ToolTerminal() {
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      done_ = true;
+    }
+    ended_.notify_all();
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+    if (drain_.joinable()) drain_.join();
+    if (user_.joinable()) user_.join();
+  }
+  ToolTerminal(const ToolTerminal&) = delete;
+  ToolTerminal& operator=(const ToolTerminal&) = delete;
+  bool ok() const { return slave_ >= 0; }
+  int fd() const { return slave_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::atomic<bool> done_{false};
+  std::mutex lock_;
+  std::condition_variable ended_;
+  std::thread drain_, user_;
+};
+
+// The line stays open a moment before it closes, as the program's would:
+// closing a pty at once can hang up the far side before it has read the
+// last bytes.
+inline void linger_and_close(Devices& dev, int64_t us) {
+  int64_t until = dev.clock->now_us() + us;
+  while (dev.clock->now_us() < until) dev.clock->wait(until, false);
+  line_close(dev);
+}
 
 inline std::string screen_row(const Devices& dev, int r) {
   std::string row;

@@ -16,16 +16,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "devices/devices.h"
@@ -170,43 +167,29 @@ int main(int argc, char** argv) {
   if (!port.empty()) host_args = {"--com1", port};
   OptionsResult parsed = parse_host_options(host_args);
   if (!parsed.error.empty()) return 2;
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 2;
-  std::atomic<bool> done{false};
-  std::thread drain([&] {
-    char buf[4096];
-    while (!done && read(master, buf, sizeof buf) > 0) {
-    }
-  });
+  tools::ToolTerminal terminal(0, "");
+  if (!terminal.ok()) return 2;
   int status = 2;
-  {
-    HostDevices host(parsed.options, slave, slave);
-    Devices& dev = host.devices();
-    try {
-      line_open(dev, "COM1:115200,N,8,1");
-      bool connected = number.empty() || tools::dial(dev, number);
-      if (connected && !ready.empty()) {
-        if (std::FILE* f = std::fopen(ready.c_str(), "w")) std::fclose(f);
-      }
-      if (!connected) {
-        std::fprintf(stderr, "line_peer: no CONNECT for %s\n", number.c_str());
-      } else if (args[0] == "cat-receive") {
-        status = cat_receive(dev, std::stoll(args[1]));
-      } else if (args[0] == "cat-send") {
-        status = cat_send(dev, std::stoll(args[1]));
-      } else if (args[0] == "bridge" && !cmd.empty()) {
-        status = bridge(dev, cmd);
-      }
-    } catch (const DeviceError& e) {
-      std::fprintf(stderr, "line_peer: failure %d\n", e.number);
+  HostDevices host(parsed.options, terminal.fd(), terminal.fd());
+  Devices& dev = host.devices();
+  try {
+    line_open(dev, "COM1:115200,N,8,1");
+    bool connected = number.empty() || tools::dial(dev, number);
+    if (connected && !ready.empty()) {
+      if (std::FILE* f = std::fopen(ready.c_str(), "w")) std::fclose(f);
     }
-    int64_t linger = dev.clock->now_us() + 500000;
-    while (dev.clock->now_us() < linger) dev.clock->wait(linger, false);
-    line_close(dev);
+    if (!connected) {
+      std::fprintf(stderr, "line_peer: no CONNECT for %s\n", number.c_str());
+    } else if (args[0] == "cat-receive") {
+      status = cat_receive(dev, std::stoll(args[1]));
+    } else if (args[0] == "cat-send") {
+      status = cat_send(dev, std::stoll(args[1]));
+    } else if (args[0] == "bridge" && !cmd.empty()) {
+      status = bridge(dev, cmd);
+    }
+  } catch (const DeviceError& e) {
+    std::fprintf(stderr, "line_peer: failure %d\n", e.number);
   }
-  done = true;
-  close(slave);
-  close(master);
-  drain.join();
+  tools::linger_and_close(dev, 500000);
   return status;
 }
