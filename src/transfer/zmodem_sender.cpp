@@ -11,14 +11,20 @@ using batch::SenderEvent;
 using Phase = Sender::Phase;
 
 constexpr int kFinTries = 3;
-// After a ZRPOS every so many subpackets ask for a ZACK: each that shows the
-// data arriving beyond the place of the error doubles the subpacket again.
-constexpr int kProbeEvery = 8;
 
 // Once the receiver has been heard it answers at once: see the receiver.
 int64_t wait_us(const Sender& x) {
   return x.heard ? std::min(x.options.answer_wait_us, kSendWaitUs) : kSendWaitUs;
 }
+
+// The most that may be on the way unacknowledged: the receiver's buffer, or
+// our own window when it has none.
+int64_t window_of(const Sender& x) {
+  if (x.window > 0) return x.window;
+  return x.probing ? kProbeWindow : kStreamWindow;
+}
+
+int64_t room_of(const Sender& x) { return window_of(x) - (x.position - x.acked); }
 
 void event(Sender& x, SenderEvent::Kind kind, int64_t offset, bool complete = false,
            std::string text = {}) {
@@ -73,6 +79,16 @@ void stream_from(Sender& x, int64_t position) {
   x.deadline_us = batch::kNoDeadline;
 }
 
+// A ZRPOS for the place the stream went back to, while nothing of it has
+// been acknowledged and it is still going out: most likely the receiver
+// asked again while what was on the way before reached it (or took it for
+// garbage past its patience). Going back once more would only put more on
+// the way; if the new ZDATA was really lost, the window's wait asks again.
+bool echo_of_restart(const Sender& x, int64_t position) {
+  bool going_out = x.phase == Phase::Streaming || x.phase == Phase::Window;
+  return going_out && position == x.last_reposition && x.acked <= position && x.position > position;
+}
+
 // The receiver missed something: the stream goes back to where it asks, in
 // smaller subpackets, and what was made ready to go from further on is
 // dropped. The same place asked for too often in a row ends the session.
@@ -86,7 +102,6 @@ void reposition(Sender& x, int64_t position) {
     x.repositions = 1;
   }
   x.block = std::max(kSmallestBlock, x.block / 2);
-  x.good_blocks = 0;
   x.probing = true;
   x.to_send.clear();
   stream_from(x, position);
@@ -114,7 +129,11 @@ void on_zrinit(Sender& x, const Header& h, int64_t now_us) {
       x.deadline_us = batch::kNoDeadline;
       return;
     case Phase::Offered:
-      if (again(x, now_us)) x.to_send += x.file_offer;
+      // The receiver's answer to our opening, or its reminder, crossing our
+      // offer: its ZRPOS may well follow. The offer goes again only when
+      // nothing more comes (a second offer would bring a second ZRPOS,
+      // which would take the stream back to its start once it runs).
+      x.deadline_us = std::min(x.deadline_us, now_us + wait_us(x));
       return;
     case Phase::AfterEof:
       event(x, SenderEvent::FileEnded, x.position, true);
@@ -137,8 +156,7 @@ void on_zack(Sender& x, const Header& h) {
   }
   x.midway_asked = false;
   if (x.phase != Phase::Window) return;
-  bool room =
-      x.window == 0 ? x.acked >= x.position : x.position - x.acked < static_cast<int64_t>(x.window);
+  bool room = x.full_duplex ? room_of(x) > 0 : x.acked >= x.position;
   if (room) {
     x.phase = Phase::Streaming;
     x.deadline_us = batch::kNoDeadline;
@@ -205,7 +223,8 @@ void on_header(Sender& x, const Header& h, int64_t now_us) {
         event(x, SenderEvent::FileStarted, x.position);
         return;
       }
-      if (file_under_way(x)) reposition(x, h.position());
+      if (!file_under_way(x) || echo_of_restart(x, h.position())) return;
+      reposition(x, h.position());
       return;
     case ZACK: return on_zack(x, h);
     case ZSKIP:
@@ -230,17 +249,18 @@ void on_header(Sender& x, const Header& h, int64_t now_us) {
   }
 }
 
-// How a subpacket ends: ZCRCE closes the file's data; with a receiver's
-// buffer, ZCRCQ at its middle and ZCRCW where the next subpacket would
-// overfill it; ZCRCW after each one for a receiver that cannot take data
-// while it answers.
+// How a subpacket ends: ZCRCE closes the file's data; ZCRCQ halfway through
+// the window, so that its ZACK comes before the window is full; with a
+// receiver's buffer ZCRCW where the next subpacket would overfill it (the
+// receiver writes it out then), our own window is simply waited for; ZCRCW
+// after each subpacket for a receiver that cannot take data while it
+// answers.
 uint8_t subpacket_end(Sender& x, bool last) {
   if (last) return kCrcE;
   if (!x.full_duplex) return kCrcW;
-  if (x.window == 0) return x.probing && ++x.good_blocks % kProbeEvery == 0 ? kCrcQ : kCrcG;
   int64_t unacked = x.position - x.acked;
-  if (unacked + static_cast<int64_t>(x.block) > static_cast<int64_t>(x.window)) return kCrcW;
-  if (!x.midway_asked && unacked >= static_cast<int64_t>(x.window / 2)) {
+  if (x.window > 0 && unacked + static_cast<int64_t>(x.block) > window_of(x)) return kCrcW;
+  if (!x.midway_asked && unacked >= window_of(x) / 2) {
     x.midway_asked = true;
     return kCrcQ;
   }
@@ -273,8 +293,7 @@ int64_t data_offset(const Sender& x) { return x.position; }
 size_t data_wanted(const Sender& x) {
   if (x.phase != Phase::Streaming) return 0;
   int64_t want = std::min<int64_t>(static_cast<int64_t>(kDataChunk), x.file.size - x.position);
-  if (x.window > 0) want = std::min(want, static_cast<int64_t>(x.window) - (x.position - x.acked));
-  return static_cast<size_t>(std::max<int64_t>(0, want));
+  return static_cast<size_t>(std::max<int64_t>(0, std::min(want, room_of(x))));
 }
 
 void sender_input(Sender& x, std::string_view bytes, int64_t now_us) {
@@ -342,7 +361,10 @@ void sender_data(Sender& x, std::string_view data, bool at_end, int64_t now_us) 
     }
     if (last) break;
   }
-  if (!at_end) return;
+  if (!at_end) {
+    if (room_of(x) <= 0) wait_reply(x, Phase::Window, now_us);
+    return;
+  }
   send_zeof(x);
   wait_reply(x, Phase::AfterEof, now_us);
 }

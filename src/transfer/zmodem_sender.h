@@ -18,11 +18,18 @@
 namespace qv::zmodem {
 
 inline constexpr int64_t kSendWaitUs = 10'000'000;
-inline constexpr int kSendTries = 10;                // each header asked again so often
-inline constexpr int kRepositionLimit = 20;          // ZRPOS to one place, one after another
-inline constexpr size_t kLargestBlock = 1024;        // data in a subpacket
-inline constexpr size_t kSmallestBlock = 32;         // after errors
-inline constexpr size_t kDataChunk = 32 * 1024;      // file bytes asked for at a time
+inline constexpr int kSendTries = 10;            // each header asked again so often
+inline constexpr int kRepositionLimit = 20;      // ZRPOS to one place, one after another
+inline constexpr size_t kLargestBlock = 1024;    // data in a subpacket
+inline constexpr size_t kSmallestBlock = 32;     // after errors
+inline constexpr size_t kDataChunk = 32 * 1024;  // file bytes asked for at a time
+// What may be on the way unacknowledged when the receiver sets no buffer:
+// enough that a fast link never waits for a ZACK, little enough that after
+// an error a receiver does not take what is still coming for garbage past
+// its patience (and ask again, and again). After an error, until the
+// subpackets are whole again, far less.
+inline constexpr int64_t kStreamWindow = 256 * 1024;
+inline constexpr int64_t kProbeWindow = 32 * 1024;
 inline constexpr int64_t kLargestFile = 0xFFFFFFFF;  // positions are 32 bits
 
 struct SenderOptions {
@@ -57,10 +64,9 @@ struct Sender {
   int64_t position = 0;       // the next byte of the file to send
   int64_t acked = 0;          // what the receiver has said it holds
   bool frame_open = false;    // data subpackets go on without a new ZDATA header
-  bool midway_asked = false;  // a ZCRCQ is out in this window
+  bool midway_asked = false;  // a ZCRCQ is out since the last ZACK
   size_t block = kLargestBlock;
   bool probing = false;  // after a ZRPOS, until the subpackets are whole again
-  int good_blocks = 0;   // sent since the last ZRPOS
   int64_t last_reposition = -1;
   int repositions = 0;  // to last_reposition, one after another
 

@@ -191,6 +191,58 @@ TEST(ZmodemLink, TheUserCancelsEitherEnd) {
   EXPECT_EQ(got.files.at("c.bin"), files[0].bytes.substr(0, got.files.at("c.bin").size()));
 }
 
+// A ZRPOS that comes late takes the sender back while the receiver is
+// already further on: the receiver asks once for where it is, and the two
+// settle.
+TEST(ZmodemLink, ALateZrposCostsOneRound) {
+  std::string file = pseudo_random_bytes(200000, 12);
+  Receiver r;
+  Sender x;
+  receiver_begin(r, 0);
+  sender_begin(x, 0);
+  std::map<std::string, std::string> got;
+  std::string written;
+  auto to_receiver = [&](std::string bytes) {
+    for (int guard = 0; guard < 8 && !bytes.empty(); ++guard) {
+      bytes.erase(0, receiver_input(r, bytes, 0));
+      for (auto& e : std::exchange(r.events, {})) {
+        if (e.kind == batch::ReceiverEvent::Offered) receiver_accept(r, 0, 0);
+        if (e.kind == batch::ReceiverEvent::Data) written += e.bytes;
+      }
+    }
+  };
+  auto sender_turn = [&] {
+    if (sender_needs(x) == batch::SenderNeeds::NextFile) {
+      if (x.file.name.empty())
+        sender_next_file(x, {"f", static_cast<int64_t>(file.size()), 1, 0}, 0);
+      else
+        sender_no_more_files(x, 0);
+    }
+    if (sender_needs(x) == batch::SenderNeeds::Data && x.to_send.empty()) {
+      auto at = static_cast<size_t>(data_offset(x));
+      sender_data(x, file.substr(at, data_wanted(x)), false, 0);
+    }
+  };
+  auto exchange = [&](int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+      sender_turn();
+      to_receiver(std::exchange(x.to_send, {}));
+      sender_input(x, std::exchange(r.to_send, {}), 0);
+    }
+  };
+  exchange(6);
+  ASSERT_GT(written.size(), 0u);
+  ASSERT_LT(written.size(), file.size());
+  int errors_before = r.total_errors;
+  std::string stale;
+  append_hex_header(stale, position_header(ZRPOS, 0));
+  sender_input(x, stale, 0);
+  exchange(200);
+  EXPECT_EQ(r.ended, Ended::Complete);
+  EXPECT_EQ(written, file);
+  EXPECT_EQ(r.total_errors - errors_before, 1);
+}
+
 // ---- One side alone, against what a test sends it ----------------------------
 
 struct ReceiverRig {
@@ -365,6 +417,56 @@ TEST(ZmodemReceiver, TheSendersCancelAndTheOverAndOut) {
   EXPECT_EQ(y.r.ended, Ended::None);
   y.feed("OO");
   EXPECT_EQ(y.r.ended, Ended::Complete);
+}
+
+// After going back to where a ZRPOS asked, the same ZRPOS again while the
+// restart is going out and nothing of it is acknowledged is its echo (the
+// receiver asked again while the old data still reached it): passed over.
+// Once the receiver has acknowledged data beyond it, the same place asked
+// for again is a new error.
+TEST(ZmodemSender, TheEchoOfARestartIsPassedOver) {
+  Sender x;
+  sender_begin(x, 0);
+  std::string zrinit, rpos, ack;
+  append_hex_header(zrinit, flags_header(ZRINIT, kCanFdx | kCanOvio | kCanFc32));
+  append_hex_header(rpos, position_header(ZRPOS, 1000));
+  append_hex_header(ack, position_header(ZACK, 5000));
+  sender_input(x, zrinit, 0);
+  sender_next_file(x, {"f", 100000, 1, 100000}, 0);
+  std::string start;
+  append_hex_header(start, position_header(ZRPOS, 0));
+  sender_input(x, start, 0);
+  sender_data(x, std::string(20000, 'a'), false, 0);
+  sender_input(x, rpos, 0);
+  EXPECT_EQ(x.position, 1000);
+  EXPECT_EQ(x.total_errors, 1);
+  sender_data(x, std::string(data_wanted(x), 'a'), false, 0);
+  sender_input(x, rpos, 0);
+  EXPECT_EQ(x.total_errors, 1);
+  EXPECT_GT(x.position, 1000);
+  sender_input(x, ack, 0);
+  sender_input(x, rpos, 0);
+  EXPECT_EQ(x.total_errors, 2);
+  EXPECT_EQ(x.position, 1000);
+}
+
+// A ZRINIT that crosses our offer (the receiver's answer to our opening, or
+// its reminder) does not make us offer the file twice: its ZRPOS may follow.
+TEST(ZmodemSender, AZrinitCrossingTheOfferWaitsForItsZrpos) {
+  Sender x;
+  sender_begin(x, 0);
+  x.to_send.clear();
+  std::string zrinit;
+  append_hex_header(zrinit, flags_header(ZRINIT, kCanFdx | kCanOvio | kCanFc32));
+  sender_input(x, zrinit, 0);
+  sender_next_file(x, {"f", 10, 1, 10}, 0);
+  std::string offer = std::exchange(x.to_send, {});
+  sender_input(x, zrinit, 1000);
+  EXPECT_EQ(x.to_send, "");
+  EXPECT_EQ(x.phase, Sender::Phase::Offered);
+  // Nothing more comes: the offer goes again.
+  sender_tick(x, x.deadline_us);
+  EXPECT_EQ(x.to_send, offer);
 }
 
 TEST(ZmodemReceiver, ASenderWantingControlsEscapedIsObeyed) {
