@@ -1,6 +1,7 @@
-// A ZMODEM far end that costs nothing, for the bench: it takes no look at
-// the data beyond finding the headers, checks nothing and writes nothing,
-// so that a transfer with it shows what our own side alone allows.
+// A ZMODEM far end that costs nothing, for the bench: the receiver counts
+// the data (to answer a ZCRCQ with the place reached, as a receiver that
+// keeps up does) but checks nothing and writes nothing, so that a transfer
+// with it shows what our own side alone allows.
 //
 //   zmodem_ideal receive                   a receiver on standard input and output
 //   zmodem_ideal send BYTES [START_FILE]   a sender of BYTES pseudo-random bytes
@@ -13,6 +14,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -35,28 +37,68 @@ std::string hex(uint8_t type, int64_t pos, uint8_t f0 = 0) {
   return out;
 }
 
-// Reads until a header comes: its type and position, or -1 at the end.
+// What came, read as a receiver that does no work would: headers found with
+// a decoder, a frame's data only counted. `rest` from `at` on is what has
+// not been looked at yet.
 struct Reader {
   Decoder d;
   char buf[65536];
   std::string rest;
+  size_t at = 0;
+
+  bool fill() {
+    ssize_t n = read(0, buf, sizeof buf);
+    if (n <= 0) return false;
+    rest.assign(buf, static_cast<size_t>(n));
+    at = 0;
+    return true;
+  }
+  // The next header: its type (and `h`), or -1 at the end.
   int next(Header& h) {
     for (;;) {
-      while (!rest.empty()) {
-        const auto* p = reinterpret_cast<const uint8_t*>(rest.data());
-        const auto* start = p;
-        const auto* e = p + rest.size();
-        Got got = decode(d, p, e);
-        rest.erase(0, static_cast<size_t>(p - start));
+      while (at < rest.size()) {
+        const auto* start = reinterpret_cast<const uint8_t*>(rest.data());
+        const auto* p = start + at;
+        Got got = decode(d, p, start + rest.size());
+        at = static_cast<size_t>(p - start);
         if (got == Got::Header) {
           h = d.header;
           return h.type;
         }
         if (got == Got::Cancel) return -1;
       }
-      ssize_t n = read(0, buf, sizeof buf);
-      if (n <= 0) return -1;
-      rest.assign(buf, static_cast<size_t>(n));
+      if (!fill()) return -1;
+    }
+  }
+  int byte() {
+    if (at == rest.size() && !fill()) return -1;
+    return static_cast<uint8_t>(rest[at++]);
+  }
+  // The data of a frame after its ZDATA, counted from `pos`: runs up to the
+  // next ZDLE at once, a ZACK for each ZCRCQ and ZCRCW; false at the end.
+  bool skip_frame(int64_t pos) {
+    for (;;) {
+      size_t dle = rest.find(static_cast<char>(kDle), at);
+      if (dle == std::string::npos) {
+        pos += static_cast<int64_t>(rest.size() - at);
+        if (!fill()) return false;
+        continue;
+      }
+      pos += static_cast<int64_t>(dle - at);
+      at = dle + 1;
+      int c = byte();
+      if (c < 0) return false;
+      if (c < kCrcE || c > kCrcW) {
+        ++pos;  // an escaped data byte
+        continue;
+      }
+      for (int k = 0; k < 4; ++k) {  // the CRC-32 (it asked for them), each byte perhaps escaped
+        int b = byte();
+        if (b == kDle) b = byte();
+        if (b < 0) return false;
+      }
+      if (c == kCrcQ || c == kCrcW) send_all(hex(ZACK, pos));
+      if (c == kCrcE || c == kCrcW) return true;
     }
   }
 };
@@ -70,10 +112,11 @@ int receive() {
     if (type < 0) return 1;
     if (type == ZRQINIT || type == ZEOF) send_all(hex(ZRINIT, 0, kCanFdx | kCanOvio | kCanFc32));
     if (type == ZFILE) send_all(hex(ZRPOS, 0));
+    if (type == ZDATA && !in.skip_frame(h.position())) return 1;
     if (type == ZFIN) {
       send_all(hex(ZFIN, 0));
-      char oo[2];
-      qv::tools::read_exactly(0, oo, 2);
+      in.byte();  // "OO"
+      in.byte();
       return 0;
     }
   }
