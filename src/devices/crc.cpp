@@ -16,18 +16,18 @@ constexpr std::array<uint16_t, 256> make_crc16_table() {
   return t;
 }
 
-// Eight tables, so that the 32-bit check takes eight bytes a step: a
+// Sixteen tables, so that the 32-bit check takes sixteen bytes a step: a
 // transfer over a fast link checks every byte, and one table lookup a byte
 // would be its largest cost.
-constexpr std::array<std::array<uint32_t, 256>, 8> make_crc32_tables() {
-  std::array<std::array<uint32_t, 256>, 8> t{};
+constexpr std::array<std::array<uint32_t, 256>, 16> make_crc32_tables() {
+  std::array<std::array<uint32_t, 256>, 16> t{};
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t c = i;
     for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
     t[0][i] = c;
   }
   for (uint32_t i = 0; i < 256; ++i)
-    for (size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    for (size_t k = 1; k < 16; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
   return t;
 }
 
@@ -52,14 +52,18 @@ uint32_t crc32_update(uint32_t crc, uint8_t byte) {
 uint32_t crc32_update(uint32_t crc, std::string_view bytes) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
   size_t n = bytes.size();
-  for (; n >= 8; n -= 8, p += 8) {
-    uint32_t low = crc ^ (static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-    uint32_t high = static_cast<uint32_t>(p[4]) | static_cast<uint32_t>(p[5]) << 8 |
-                    static_cast<uint32_t>(p[6]) << 16 | static_cast<uint32_t>(p[7]) << 24;
-    crc = kCrc32[7][low & 0xFF] ^ kCrc32[6][(low >> 8) & 0xFF] ^ kCrc32[5][(low >> 16) & 0xFF] ^
-          kCrc32[4][low >> 24] ^ kCrc32[3][high & 0xFF] ^ kCrc32[2][(high >> 8) & 0xFF] ^
-          kCrc32[1][(high >> 16) & 0xFF] ^ kCrc32[0][high >> 24];
+  auto word = [](const uint8_t* q) {
+    return static_cast<uint32_t>(q[0]) | static_cast<uint32_t>(q[1]) << 8 |
+           static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[3]) << 24;
+  };
+  for (; n >= 16; n -= 16, p += 16) {
+    uint32_t a = crc ^ word(p), b = word(p + 4), c = word(p + 8), d = word(p + 12);
+    crc = kCrc32[15][a & 0xFF] ^ kCrc32[14][(a >> 8) & 0xFF] ^ kCrc32[13][(a >> 16) & 0xFF] ^
+          kCrc32[12][a >> 24] ^ kCrc32[11][b & 0xFF] ^ kCrc32[10][(b >> 8) & 0xFF] ^
+          kCrc32[9][(b >> 16) & 0xFF] ^ kCrc32[8][b >> 24] ^ kCrc32[7][c & 0xFF] ^
+          kCrc32[6][(c >> 8) & 0xFF] ^ kCrc32[5][(c >> 16) & 0xFF] ^ kCrc32[4][c >> 24] ^
+          kCrc32[3][d & 0xFF] ^ kCrc32[2][(d >> 8) & 0xFF] ^ kCrc32[1][(d >> 16) & 0xFF] ^
+          kCrc32[0][d >> 24];
   }
   for (; n > 0; --n) crc = crc32_update(crc, *p++);
   return crc;

@@ -282,15 +282,25 @@ constexpr auto kStopsAll = make_stops(true);
 // The run of plain data bytes from p, taken at once (as far as the longest
 // subpacket allows): a file's data is mostly such runs, and a byte at a time
 // would be the decoder's whole cost.
+//
+// A ZDLE with the escaped byte after it is taken here as well when it is a
+// plain escape (bits 6 set and 5 clear: no frame end, no DEL escape, no
+// CAN): those are the only interruptions of a file's data, one in some
+// thirty bytes, and the byte-at-a-time path would cost more than the run.
 void take_plain_run(Decoder& d, const uint8_t*& p, const uint8_t* end) {
   const auto& stops = d.drop_raw_controls ? kStopsAll : kStops;
   size_t room = d.max_data + 1 - std::min(d.data.size(), d.max_data + 1);
   const uint8_t* stop = end - p > static_cast<ptrdiff_t>(room) ? p + room : end;
-  const uint8_t* run = p;
-  while (p < stop && !stops[*p]) ++p;
-  if (p == run) return;
-  d.data.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
-  d.cans = 0;
+  const uint8_t* from = p;
+  while (p < stop) {
+    const uint8_t* run = p;
+    while (p < stop && !stops[*p]) ++p;
+    d.data.append(reinterpret_cast<const char*>(run), static_cast<size_t>(p - run));
+    if (p + 1 >= stop || *p != kDle || (p[1] & 0x60) != 0x40) break;
+    d.data += static_cast<char>(p[1] ^ 0x40);
+    p += 2;
+  }
+  if (p > from) d.cans = 0;
 }
 
 // One byte of a subpacket's data that is not plain.
