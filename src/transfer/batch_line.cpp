@@ -26,6 +26,14 @@ int64_t answer_wait_us(const SessionState& s) {
   return std::min(kAnswerMostUs, kAnswerLeastUs + us);
 }
 
+int64_t farewell_wait_us(const SessionState& s) {
+  constexpr int64_t kLeastUs = 200'000;
+  constexpr double kBits = 64 * 10;
+  double baud = numeric_value(s.line.baud);
+  if (baud <= 0) return kAnswerMostUs;
+  return kLeastUs + static_cast<int64_t>(kBits / baud * 1e6);
+}
+
 void batch_line_begin(SessionState& s, BatchLine& line) {
   line.carrier_seen = line_is_open(s.dev) && line_carrier(s.dev);
   line.next_look_us = s.dev.clock->now_us() + kLookEveryUs;

@@ -27,6 +27,9 @@ void batch_line_begin(SessionState& s, BatchLine& line);
 // the time four kilobytes take at the line's speed, ten seconds at the most
 // (the protocols' own wait).
 int64_t answer_wait_us(const SessionState& s);
+// How long the last two bytes of a session may take: a fifth of a second
+// and the time 64 bytes take at the line's speed.
+int64_t farewell_wait_us(const SessionState& s);
 // What has come, or nothing.
 std::string_view take_received(SessionState& s, BatchLine& line);
 // Sends the bytes when the port has taken what went before; true when they

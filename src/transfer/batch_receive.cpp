@@ -124,7 +124,7 @@ Decision decide(Receipt<Engine>& x, const batch::Offer& offer) {
   std::string mapped = dos_name_for(offer.name);
   bool given = x.offers == 1 && !x.target.first_name.empty();
   std::string name = x.target.drive + (given ? x.target.first_name : mapped);
-  std::string from_remote = offer.name == mapped ? "" : " (sent as " + offer.name + ")";
+  std::string from_remote = offer.name == mapped ? "" : " (sent as " + shown_name(offer.name) + ")";
   Decision d{name, 0, "Receiving " + name + from_remote + size_words(offer.size)};
   if (!file_exists(s.dev, name)) return d;
   const CutDownload* cut = cut_before(s, offer);
@@ -141,7 +141,7 @@ Decision decide(Receipt<Engine>& x, const batch::Offer& offer) {
   std::optional<std::string> other = free_name(s, x.target.drive, mapped);
   if (!other) return {"", 0, "Skipping " + name + ", no free name for it"};
   d.name = *other;
-  d.message = "Receiving " + offer.name + " as " + *other + " (" + name + " is there)" +
+  d.message = "Receiving " + shown_name(offer.name) + " as " + *other + " (" + name + " is there)" +
               size_words(offer.size);
   return d;
 }
@@ -325,6 +325,7 @@ Next receive_zmodem(SessionState& s, Target target, std::string_view opening) {
   x.can_resume = true;
   zmodem::ReceiverOptions options;
   options.answer_wait_us = answer_wait_us(s);
+  options.fin_wait_us = farewell_wait_us(s);
   zmodem::receiver_begin(x.e, now(s), options);
   return receive(s, x, "===RECEIVE FILES WITH ZMODEM===", opening);
 }

@@ -36,6 +36,17 @@ std::string dos_name_for(std::string_view remote) {
   return extension.empty() ? name : name + "." + extension;
 }
 
+std::string shown_name(std::string_view remote) {
+  constexpr size_t kLongest = 40;
+  std::string out;
+  for (char c : remote.substr(0, kLongest)) {
+    auto u = static_cast<unsigned char>(c);
+    out += u < 32 || u == 127 ? '?' : c;
+  }
+  if (remote.size() > kLongest) out += "...";
+  return out;
+}
+
 std::string numbered_name(std::string_view name, int number) {
   size_t point = name.find('.');
   std::string_view base = name.substr(0, point);

@@ -14,6 +14,11 @@ namespace qv {
 // point but the one before the extension.
 std::string dos_name_for(std::string_view remote);
 
+// A name from the far end as the screen may show it: control characters
+// (which would move the cursor, sound the bell or start a screen code) as
+// "?", and no more than 40 characters ("..." ends one that was longer).
+std::string shown_name(std::string_view remote);
+
 // Another name for a file whose name is taken: the number at the end of
 // its first part, which is cut to keep 8 ("REPORT.TXT", 1: "REPORT1.TXT";
 // "LONGNAME.TXT", 12: "LONGNA12.TXT").

@@ -165,7 +165,7 @@ void on_header(Receiver& r, const Header& h, int64_t now_us) {
       leave_file(r);
       send_hex(r, position_header(ZFIN, 0));
       r.phase = Phase::Fin;
-      r.deadline_us = now_us + kFinWaitUs;
+      r.deadline_us = now_us + r.options.fin_wait_us;
       return;
     case ZFREECNT: send_hex(r, position_header(ZACK, kFreeSpaceUnknown)); return;
     case ZCOMMAND:

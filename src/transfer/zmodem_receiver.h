@@ -18,17 +18,21 @@
 namespace qv::zmodem {
 
 inline constexpr int64_t kReceiveWaitUs = 10'000'000;  // a silence that calls for a reminder
+inline constexpr int64_t kFinWaitUs = 1'000'000;       // for the sender's "OO"
 
 struct ReceiverOptions {
   bool escape_all = false;  // ask the sender to escape every control character
   uint16_t buffer = 0;      // bytes the sender may send before a ZACK; 0: no limit
   // Once the sender has been heard, how long an answer may take on this link.
   int64_t answer_wait_us = kReceiveWaitUs;
+  // How long the sender's "OO" may take after our ZFIN: a sender gone by
+  // then (some hosts drop a program's last output as it exits) costs the
+  // user this wait.
+  int64_t fin_wait_us = kFinWaitUs;
 };
 
-inline constexpr int64_t kFinWaitUs = 1'000'000;  // for the sender's "OO"
-inline constexpr int kReceiveTries = 10;          // ZRINITs before giving up
-inline constexpr int kReceiveErrorLimit = 30;     // errors in a row
+inline constexpr int kReceiveTries = 10;       // ZRINITs before giving up
+inline constexpr int kReceiveErrorLimit = 30;  // errors in a row
 // Passed over while looking for a header, before that counts as an error.
 inline constexpr int64_t kGarbageLimit = 1 << 20;
 // After a ZRPOS the sender's data still on the way is passed over, as much

@@ -44,6 +44,12 @@ TEST(RemoteNames, TheLastPartMappedOntoAName) {
   }
 }
 
+TEST(RemoteNames, TheScreenShowsNoControlsAndNoEndlessName) {
+  EXPECT_EQ(shown_name("report.txt"), "report.txt");
+  EXPECT_EQ(shown_name("a\x1b[2J\r\n\x07\x7f.txt"), "a?[2J????.txt");
+  EXPECT_EQ(shown_name(std::string(300, 'x')), std::string(40, 'x') + "...");
+}
+
 TEST(RemoteNames, NumberedNamesKeepEightCharacters) {
   EXPECT_EQ(numbered_name("REPORT.TXT", 1), "REPORT1.TXT");
   EXPECT_EQ(numbered_name("LONGNAME.TXT", 12), "LONGNA12.TXT");
