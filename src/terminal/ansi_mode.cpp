@@ -26,7 +26,8 @@ AnsiContext context(const SessionState& s) {
   ctx.normal_fg = static_cast<uint8_t>(s.work.foreground & 15);
   ctx.normal_bg = static_cast<uint8_t>(s.work.background & 15);
   ctx.now_us = s.dev.clock->now_us();
-  ctx.printout = s.printout.on;
+  // Printout the controller switched on prints the controller's text only.
+  ctx.printout = s.printout.on && !s.ansi.screen.controller_opened_printout;
   return ctx;
 }
 
@@ -54,6 +55,7 @@ void controller_text(SessionState& s, const AnsiOutput& out, bool began, bool en
   print_text(s, text);
   if (ended && s.ansi.screen.controller_opened_printout && !s.ansi.screen.printer_controller) {
     s.ansi.screen.controller_opened_printout = false;
+    print_what_is_left(s);
     printout_off(s);
   }
 }
@@ -93,7 +95,7 @@ void carry_out(SessionState& s, const AnsiOutput& out) {
   screen_locate(dev, sc.row, sc.col);
   if (!s.split.on) screen_cursor(dev, !sc.cursor_hidden);
   answer(s, out.reply);
-  if (s.printout.on) print_text(s, out.printed);
+  if (!out.printed.empty()) print_text(s, out.printed);
   if (began || ended || !out.printer.empty()) controller_text(s, out, began, ended);
 }
 
