@@ -83,6 +83,7 @@ struct AnsiScreen {
   bool tabs_set = false;                    // tabs holds the stops (every 8 until then)
   bool line_graphics = false;               // ESC ( 0: the DEC line-drawing set
   uint8_t last_glyph = ' ';                 // what REP repeats
+  bool repeatable = false;                  // the last thing received was that character
   bool printer_controller = false;          // ESC[5i until ESC[4i: text to the printer
   uint8_t controller_match = 0;             // bytes of ESC[4i matched so far
   bool controller_opened_printout = false;  // printout was off: it goes off at ESC[4i

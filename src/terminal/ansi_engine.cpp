@@ -181,6 +181,7 @@ void draw(Engine& e, uint8_t glyph, int width) {
   put_cells(e, sc.row, sc.col, std::string_view(cells, static_cast<size_t>(drawn)));
   printout(e, static_cast<char>(glyph));
   sc.last_glyph = glyph;
+  sc.repeatable = true;
   advance(e, width);
 }
 
@@ -198,6 +199,7 @@ void draw_run(Engine& e, std::string_view run) {
     put_cells(e, sc.row, sc.col, run.substr(0, n));
     if (e.ctx.printout) e.out.printed.append(run.substr(0, n));
     sc.last_glyph = static_cast<uint8_t>(run[n - 1]);
+    sc.repeatable = true;
     advance(e, static_cast<int>(n));
     run.remove_prefix(n);
     if (!sc.autowrap && !run.empty()) {
@@ -363,12 +365,12 @@ void delete_chars(Engine& e, const AnsiSequence& s) {
   e.sc.wrap_pending = false;
 }
 
-// Lines go in and out inside the scrolling region, from the cursor's row.
+// Lines go in and out inside the scrolling region, from the cursor's row;
+// the cursor keeps its column, as tmux and xterm keep it.
 void lines(Engine& e, int n) {
   AnsiScreen& sc = e.sc;
   if (sc.row < sc.top || sc.row > sc.bottom) return;
   scroll(e, sc.row, sc.bottom, n);
-  sc.col = 1;
   sc.wrap_pending = false;
 }
 void insert_lines(Engine& e, const AnsiSequence& s) { lines(e, -count_param(s)); }
@@ -393,7 +395,10 @@ void scroll_down(Engine& e, const AnsiSequence& s) {
   scroll(e, e.sc.top, e.sc.bottom, -count_param(s));
 }
 
+// Only right after the character: a control or another sequence between
+// them leaves nothing to repeat, as tmux has it.
 void repeat(Engine& e, const AnsiSequence& s) {
+  if (!e.sc.repeatable) return;
   const int n = std::min(count_param(s), kMostRepeats);
   const uint8_t glyph = e.sc.last_glyph;
   const bool graphics = std::exchange(e.sc.line_graphics, false);  // repeated as drawn
@@ -700,7 +705,13 @@ void hard_reset(Engine& e) {
 
 // ---- Events --------------------------------------------------------------------
 
+bool is_repeat(const AnsiEvent& ev, const AnsiSequence& s) {
+  return ev.kind == AnsiEvent::Kind::Control && s.final == 'b' && s.marker == 0 &&
+         s.intermediate_count == 0;
+}
+
 void handle(Engine& e, const AnsiParser& p, const AnsiEvent& ev) {
+  if (ev.kind != AnsiEvent::Kind::Print && !is_repeat(ev, p.seq)) e.sc.repeatable = false;
   switch (ev.kind) {
     case AnsiEvent::Kind::Print: draw(e, ev.byte, ev.width); return;
     case AnsiEvent::Kind::Execute: execute(e, ev.byte); return;

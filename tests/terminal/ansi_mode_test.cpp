@@ -80,7 +80,7 @@ const std::vector<StreamCase>& stream_cases() {
       {"ich", "abcdef\x1b[1;2H\x1b[2@", {"a  bcdef"}, 1, 2},
       {"dch", "abcdef\x1b[1;2H\x1b[2P", {"adef"}, 1, 2},
       {"dch1", "abcdef\x1b[1;2H\x1b[P", {"acdef"}, 1, 2},
-      {"il1", numbered(1, 4) + "\x1b[2;3H\x1b[L", {"1", "", "2", "3", "4"}, 2, 1},
+      {"il1 keeps the column", numbered(1, 4) + "\x1b[2;3H\x1b[L", {"1", "", "2", "3", "4"}, 2, 3},
       {"il with a count", numbered(1, 3) + "\x1b[2;1H\x1b[2L", {"1", "", "", "2", "3"}, 2, 1},
       {"dl with a count", numbered(1, 5) + "\x1b[2;1H\x1b[2M", {"1", "4", "5", ""}, 2, 1},
       {"indn", numbered(1, 4) + "\x1b[2S", {"3", "4", "", ""}, 5, 1},
@@ -92,6 +92,7 @@ const std::vector<StreamCase>& stream_cases() {
       {"tbc and hts", "\x1b[3g\x1b[1;5H\x1bH\r\tx", {"    x"}, 1, 6},
       {"tbc at the cursor", "\x1b[1;9H\x1b[g\r\tx", {std::string(16, ' ') + "x"}, 1, 18},
       {"rep", "x\x1b[4b", {"xxxxx"}, 1, 6},
+      {"rep only right after the character", "x\r\x1b[4by\x1b[C\x1b[2b", {"y"}, 1, 3},
       {"ESC[s and ESC[u", "\x1b[3;3H\x1b[s\x1b[1;1Ha\x1b[ub", {"a", "", "  b"}, 3, 4},
       {"ESC 7 and ESC 8",
        "\x1b[3;3H\x1b"
