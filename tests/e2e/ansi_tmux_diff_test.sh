@@ -114,51 +114,12 @@ compare() {
   fi
 }
 
-# The defaults with the line at 9600 bits per second, 8 data bits and no
-# parity: a line of 7 bits would clear the top bit of the PC characters and
-# of UTF-8.
-write_defaults() {
-  {
-    printf '"INITIALIII"\r\n'
-    while IFS='|' read -r label value; do printf '"%s","%s"\r\n' "$label" "$value"; done <<'DEFAULTS'
-Baud rate|9600
-Parity|N
-Data bits|8
-Stop bits|1
-Echo|N
-Messages|N
-Strip #1|0
-Replace #1|0
-Strip #2|0
-Replace #2|0
-Strip #3|0
-Replace #3|0
-Pacing p=|
-Logged drive|B:
-Margin width|0
-Screendump file|B:SCRNDUMP.QVN
-Redial delay|5
-Connect prompt|CONNECT
-Line 25 help|Y
-Foreground|7
-Background|0
-High inten.|15
-Print port|LPT1:
-Print init.|
-Print width|80
-Comm. port|COM1:
-Comm. init.|,CS,DS
-Modem init.|
-C/R subst.|}
-DEFAULTS
-    printf '"INITIALIII"\r\n\032'
-  } > "$QV_WORK/quorvin.def"
-}
-
 start_ours() {
   tmux -L "$QV_SOCK" kill-server 2>/dev/null
   rm -f "$QV_WORK/com1" "$QV_WORK/far" "$QV_WORK/far.out" "$QV_WORK"/quorvin.*
-  write_defaults
+  # The line at 9600 bits per second, 8 data bits and no parity: a line of
+  # 7 bits would clear the top bit of the PC characters and of UTF-8.
+  e2e_defaults "$QV_WORK/quorvin.def" "Baud rate=9600" "Parity=N" "Data bits=8" "Margin width=0"
   e2e_pty_pair "$QV_WORK/com1" "$QV_WORK/far" || e2e_fail "socat made no pty pair"
   cat "$QV_WORK/far" > "$QV_WORK/far.out" 2>/dev/null &
   e2e_track $!

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -523,21 +524,21 @@ TEST(AnsiUtf8, ReceivedUtf8ShowsAsThePcCharacter) {
       {"an overlong form", "\xc0\xaf|", "■■|", 4},
       {"a surrogate", "\xed\xa0\x80|", "■|", 3},
   };
+  // A rig whose host sends UTF-8, fed the bytes in the pieces given.
+  auto drawn = [](std::string_view bytes, size_t cut) {
+    auto rig = std::make_unique<AnsiRig>();
+    rig->s.ansi.utf8 = true;
+    ansi_reset(rig->s.ansi);
+    rig->feed(bytes.substr(0, cut));
+    rig->feed(bytes.substr(cut));
+    return rig;
+  };
   for (const Case& c : cases) {
-    AnsiRig rig;
-    rig.s.ansi.utf8 = true;
-    ansi_reset(rig.s.ansi);
-    rig.feed(c.bytes);
-    EXPECT_EQ(rig.row(1), c.row) << c.what;
-    EXPECT_EQ(cursor_col(rig.dev), c.col) << c.what;
-    for (size_t cut = 1; cut < c.bytes.size(); ++cut) {
-      AnsiRig split;
-      split.s.ansi.utf8 = true;
-      ansi_reset(split.s.ansi);
-      split.feed(std::string_view(c.bytes).substr(0, cut));
-      split.feed(std::string_view(c.bytes).substr(cut));
-      EXPECT_EQ(split.row(1), c.row) << c.what << " cut at " << cut;
-    }
+    auto rig = drawn(c.bytes, c.bytes.size());
+    EXPECT_EQ(rig->row(1), c.row) << c.what;
+    EXPECT_EQ(cursor_col(rig->dev), c.col) << c.what;
+    for (size_t cut = 1; cut < c.bytes.size(); ++cut)
+      EXPECT_EQ(drawn(c.bytes, cut)->row(1), c.row) << c.what << " cut at " << cut;
   }
 }
 
