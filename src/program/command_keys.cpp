@@ -173,6 +173,9 @@ Next dispatch_command(SessionState& s, int scan) {
   s.command.code = row && row->stored ? row->stored : scan;
   if (!row) return go(Step::LoopTop);
   PlaceScope at(s.dev, place::kCommand);
+  // A host in ANSI mode may have hidden the cursor; a command's dialogue
+  // wants it, and the host's next text hides it again.
+  if (row->kind == Kind::Runs && s.ansi.on) screen_cursor(s.dev, true);
   return row->act(s, scan);
 }
 

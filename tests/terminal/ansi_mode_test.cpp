@@ -467,6 +467,22 @@ TEST(AnsiLoop, SplitScreenKeepsTheTypingLine) {
   EXPECT_EQ(rig.s.prompt.saved_row, 1);
 }
 
+// The host hides the cursor (top, a full-screen editor); a command's
+// dialogue shows it, and the host's next text has its way again.
+TEST(AnsiLoop, ACommandShowsTheCursorTheHostHid) {
+  AnsiRig rig;
+  rig.com1.deliver("\x1b[?25l");
+  rig.settle(go(Step::LoopTop));
+  EXPECT_FALSE(rig.dev.screen.cursor_visible);
+  rig.press(scan::kAltW, "\r");
+  EXPECT_TRUE(rig.dev.screen.cursor_visible);
+  rig.com1.deliver("x");
+  rig.settle(go(Step::LoopTop));
+  EXPECT_FALSE(rig.dev.screen.cursor_visible);
+  rig.press(scan::kAltA);
+  EXPECT_TRUE(rig.dev.screen.cursor_visible);
+}
+
 // ---- Keys ----------------------------------------------------------------------
 
 TEST(AnsiKeys, TheArrowsAndShiftTabSendWhatTerminfoAnsiSays) {
