@@ -194,8 +194,14 @@ cap cbt cbt
 cap rep rep 120 5
 cap tbc tbc
 cap bel bel
-cap s0ds s0ds
+for d in s0ds s1ds s2ds s3ds; do cap "$d" "$d"; done
 for a in bold rev blink invis smso smul sgr0 op; do cap "$a" "$a"; done
+# What ends standout and underline, after a colour and bold.
+for a in rmso rmul; do
+  { printf '%s' "$fill"; TERM=ansi tput setaf 2; TERM=ansi tput bold; TERM=ansi tput "$a"; printf '*'; } \
+    > "$QV_WORK/cap-$a.bin"
+  compare "cap-$a"
+done
 for c in 0 1 2 3 4 5 6 7; do
   cap "setaf$c" setaf "$c"
   cap "setab$c" setab "$c"
