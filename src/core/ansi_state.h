@@ -47,6 +47,11 @@ struct AnsiSequence {
   uint8_t final = 0;
 };
 
+// Parameter i of a sequence, 0 when it was not given.
+inline int ansi_param(const AnsiSequence& s, int i) {
+  return i >= 0 && i < s.count ? s.params[static_cast<size_t>(i)] : 0;
+}
+
 struct AnsiParser {
   AnsiParse state = AnsiParse::Ground;
   AnsiSequence seq;
