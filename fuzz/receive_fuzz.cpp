@@ -1,8 +1,9 @@
 // Any bytes from the line through the terminal loop's receive path, with the
-// first input byte choosing strip pairs, echo, split-screen and IBM 3101
-// mode: no crash, the escape sequence kept bounded, the screen model whole
-// (rows a permutation, row 25 in its place, cursors on the screen), the 3101
-// state in range, and every byte taken.
+// first input byte choosing strip pairs, echo, split-screen, IBM 3101 mode
+// and ANSI mode (with either character set): no crash, the escape sequence
+// kept bounded, the screen model whole (rows a permutation, row 25 in its
+// place, cursors on the screen), the 3101 state in range, in ANSI mode row 25
+// never written by the remote, and every byte taken.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "support/scripted_keyboard.h"
 #include "support/simulated_line.h"
 #include "support/virtual_clock.h"
+#include "terminal/ansi_engine.h"
 
 using namespace qv;
 
@@ -74,6 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.line.echo = mode & 1;
   s.split.on = mode & 2;
   s.ibm3101.on = mode & 16;
+  s.ansi.on = !s.ibm3101.on && (mode & 32);
+  s.ansi.utf8 = mode & 64;
+  ansi_reset(s.ansi);
+  const ScreenRow status = screen_row(dev.screen, 0, kScreenRows);
+  // Only the typing line of split screen writes row 25 here.
+  const bool row25_kept = s.ansi.on && !s.split.on;
   s.line.strip_count = (mode >> 2) & 3;
   s.line.strips[0] = {'\0', ""};
   s.line.strips[1] = {'\n', "\r"};
@@ -86,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (next.step == Step::Exit) std::abort();
       next = run_step(s, next);
       if (!state_sound(s, dev)) std::abort();
+      if (row25_kept && screen_row(dev.screen, 0, kScreenRows) != status) std::abort();
     }
   } catch (const test::ClockStalled&) {
     return 0;  // more keyboard lines asked for than Enters typed: the program waits

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ansi_state.h"
 #include "devices/ascii.h"
 #include "devices/host/host_devices.h"
 #include "devices/host/host_options.h"
@@ -24,7 +25,7 @@ int run(const qv::HostOptions& options) {
   int status = 0;
   try {
     qv::HostDevices host(options, STDIN_FILENO, STDOUT_FILENO);
-    status = qv::run_program(host.devices(), &report);
+    status = qv::run_program(host.devices(), {options.ansi, options.utf8}, &report);
   } catch (const std::runtime_error& e) {
     std::fprintf(stderr, "quorvin: %s\n", e.what());
     return 2;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ansi_state.h"
 #include "core/function_key_table.h"
 #include "core/line_record.h"
 #include "core/settings_table.h"
@@ -197,6 +198,7 @@ struct SessionState {
   ScreenCodeState screen_codes;  // terminal/
   SplitLine split;               // terminal/
   Ibm3101State ibm3101;          // terminal/
+  AnsiState ansi;                // terminal/
 
   FilePromptState file_prompt;      // transfer/
   CaptureState capture;             // transfer/
@@ -205,6 +207,7 @@ struct SessionState {
   DialingState dialing;             // dialing/
   KeyDirectoryState key_directory;  // keys/
   StartupState startup;             // program/
+  EmulationChoice emulation;        // program/: the host's choice, kept for start-up
 
   // The non-recoverable report, handed to the program's caller at the end:
   // the recovery's (session/), or the driver's for a failure of a rule.

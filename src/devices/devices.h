@@ -76,6 +76,17 @@ void screen_clear(Devices& dev);
 // Blanks columns first..last of a row in the current colours; the cursor stays
 // where it is and nothing scrolls, even at the end of row 24.
 void screen_blank(Devices& dev, int row, int first_col, int last_col);
+// Draws every code of the text as its glyph from (row, col) on in the current
+// colours, up to the end of the row; the cursor stays and nothing scrolls.
+void screen_write_cells(Devices& dev, int row, int col, std::string_view glyphs);
+// Rows top..bottom (within 1-24) move up by n, or down by -n; the rows that
+// come in are blank in the current colours. Every row that leaves the top of
+// the scrolling area leaves it here or through a new row of screen_put.
+void screen_scroll(Devices& dev, int top, int bottom, int n);
+// Inserts n blanks at (row, col), the cells from there moving right and
+// those past column 80 dropped; -n deletes n cells there, blanks coming in
+// at the end of the row. Current colours; the cursor stays.
+void screen_shift_cells(Devices& dev, int row, int col, int n);
 int cursor_row(const Devices& dev);
 int cursor_col(const Devices& dev);
 int screen_char_at(const Devices& dev, int row, int col);
@@ -112,6 +123,9 @@ std::string line_read(Devices& dev, int n);
 void line_write(Devices& dev, std::string_view text);
 void line_close(Devices& dev);
 bool line_is_open(const Devices& dev);
+// The rows of the screen the remote writes, for a line that can tell the far
+// end (the emulated modem's telnet window size); kept for lines opened later.
+void line_window_rows(Devices& dev, int rows);
 // Registers by port address: 0x3FB/0x3FD (COM1), 0x2FB/0x2FD (COM2).
 int uart_read(Devices& dev, int reg);
 void uart_write(Devices& dev, int reg, int value);
@@ -173,7 +187,8 @@ void play(Devices& dev, std::string_view music);
 void play_what_it_can(Devices& dev, std::string_view music);
 
 // Blocks until a key or a line byte may be waiting, or the next deadline that
-// is really pending; the driver calls it after a pass that found nothing to do.
-void devices_idle(Devices& dev);
+// is really pending, or deadline_us (-1: none) for a wait of the caller's
+// own; the driver calls it after a pass that found nothing to do.
+void devices_idle(Devices& dev, int64_t deadline_us = -1);
 
 }  // namespace qv

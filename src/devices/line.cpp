@@ -77,6 +77,7 @@ void line_open(Devices& dev, std::string_view text) {
   try {
     backend->open(*params);
     backend->set_line_control(control);
+    backend->set_window_rows(dev.line.window_rows);
   } catch (const DeviceFailure& f) {
     backend->close();
     raise_failure(dev, f.number);
@@ -107,6 +108,11 @@ void line_close(Devices& dev) {
 }
 
 bool line_is_open(const Devices& dev) { return port_open(dev); }
+
+void line_window_rows(Devices& dev, int rows) {
+  dev.line.window_rows = rows;
+  if (port_open(dev)) dev.line.backend->set_window_rows(rows);
+}
 
 int line_waiting(Devices& dev) {
   refresh(dev);

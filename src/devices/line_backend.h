@@ -47,6 +47,9 @@ class LineBackend {
   virtual void set_line_control(uint8_t value) = 0;
   // True when everything written has left the port.
   virtual bool transmitter_empty() = 0;
+  // The rows the remote may write (25, or 24 in ANSI mode), for a port that
+  // can tell the far end its window size; never throws.
+  virtual void set_window_rows(int) {}
 
   // For the waits: the next time the backend wants a turn (absolute
   // microseconds of the clock, -1 none), and the turn, which never throws.

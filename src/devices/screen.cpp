@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstring>
 
 #include "devices/devices.h"
 
@@ -48,13 +47,24 @@ void fill_page(ScreenPage& p, Cell blank) {
   p.col = 1;
 }
 
-// Rows 1-24 move up by one: the top row's storage becomes the new row 24.
-void scroll_up(ScreenPage& p, Cell blank) {
-  uint8_t top = p.order[0];
-  std::memmove(&p.order[0], &p.order[1], kScrollRows - 1);
-  p.order[kScrollRows - 1] = top;
-  p.store[top].fill(blank);
+// Rows top..bottom move up by n (down by -n) by rotating their storage; the
+// rows that come round are blanked. A row leaving the top of the screen
+// leaves it here, whoever asked for the scroll.
+void scroll_rows(ScreenPage& p, int top, int bottom, int n, Cell blank) {
+  const int height = bottom - top + 1;
+  const int shift = std::min(n < 0 ? -n : n, height);
+  uint8_t* first = &p.order[top - 1];
+  if (n > 0) {
+    std::rotate(first, first + shift, first + height);
+    for (int i = height - shift; i < height; ++i) p.store[first[i]].fill(blank);
+  } else if (n < 0) {
+    std::rotate(first, first + (height - shift), first + height);
+    for (int i = 0; i < shift; ++i) p.store[first[i]].fill(blank);
+  }
 }
+
+// Rows 1-24 move up by one: the top row's storage becomes the new row 24.
+void scroll_up(ScreenPage& p, Cell blank) { scroll_rows(p, 1, kScrollRows, 1, blank); }
 
 // Line end, wrap and 28 at column 80 all take a new row this way; on rows 24
 // and 25 the scrolling area moves and the cursor lands on row 24.
@@ -186,6 +196,44 @@ void screen_blank(Devices& dev, int row, int first_col, int last_col) {
   blank.ch = ' ';
   ScreenPage& p = written(dev.screen);
   std::fill(row_cells(p, row) + (first_col - 1), row_cells(p, row) + last_col, blank);
+  ++dev.screen.changes;
+}
+
+void screen_write_cells(Devices& dev, int row, int col, std::string_view glyphs) {
+  check_position(dev, row, col);
+  ScreenModel& m = dev.screen;
+  Cell cell = m.pen;
+  Cell* cells = row_cells(written(m), row) + (col - 1);
+  const size_t n = std::min<size_t>(glyphs.size(), static_cast<size_t>(kScreenCols + 1 - col));
+  for (size_t k = 0; k < n; ++k) {
+    cell.ch = static_cast<uint8_t>(glyphs[k]);
+    cells[k] = cell;
+  }
+  ++m.changes;
+}
+
+void screen_scroll(Devices& dev, int top, int bottom, int n) {
+  if (top < 1 || bottom > kScrollRows || top > bottom) raise_failure(dev, fail::kIllegalCall);
+  if (n == 0) return;
+  scroll_rows(written(dev.screen), top, bottom, n, dev.screen.pen);
+  ++dev.screen.changes;
+}
+
+void screen_shift_cells(Devices& dev, int row, int col, int n) {
+  check_position(dev, row, col);
+  Cell blank = dev.screen.pen;
+  blank.ch = ' ';
+  Cell* first = row_cells(written(dev.screen), row) + (col - 1);
+  Cell* end = first + (kScreenCols + 1 - col);
+  const int width = static_cast<int>(end - first);
+  const int shift = std::min(n < 0 ? -n : n, width);
+  if (n > 0) {
+    std::move_backward(first, end - shift, end);
+    std::fill(first, first + shift, blank);
+  } else if (n < 0) {
+    std::move(first + shift, end, first);
+    std::fill(end - shift, end, blank);
+  }
   ++dev.screen.changes;
 }
 

@@ -6,6 +6,7 @@
 #include "program/startup.h"
 #include "session/recover.h"
 #include "terminal/alt_keys.h"
+#include "terminal/ansi_mode.h"
 #include "terminal/terminal_loop.h"
 #include "transfer/capture.h"
 #include "transfer/screen_dump.h"
@@ -18,7 +19,7 @@ namespace {
 Next dispatch(SessionState& s, const Next& next) {
   switch (next.step) {
     case Step::LoopTop: return terminal_loop(s);
-    case Step::Idle: devices_idle(s.dev); return terminal_loop(s);
+    case Step::Idle: devices_idle(s.dev, ansi_wake_us(s)); return terminal_loop(s);
     case Step::KeyStep: return key_step(s, next.text);
     case Step::MarginStep: return margin_step(s, next.text);
     case Step::ReceiveStep: return receive_step(s);
@@ -108,8 +109,11 @@ Next run_step(SessionState& s, const Next& next) {
   }
 }
 
-int run_program(Devices& dev, std::string* report) {
+int run_program(Devices& dev, std::string* report) { return run_program(dev, {}, report); }
+
+int run_program(Devices& dev, const EmulationChoice& emulation, std::string* report) {
   SessionState s(dev);
+  s.emulation = emulation;
   Next next = go(Step::Startup);
   while (next.step != Step::Exit) next = run_step(s, next);
   if (report) *report = s.exit_report;

@@ -13,6 +13,7 @@
 #include "session/reply.h"
 #include "session/status_line.h"
 #include "settings/settings.h"
+#include "terminal/ansi_mode.h"
 #include "terminal/screen_codes.h"
 
 namespace qv {
@@ -84,6 +85,9 @@ void initial_state(SessionState& s) {
   s.dialing = DialingState{};
   s.split = SplitLine{};
   s.ibm3101 = Ibm3101State{};
+  s.ansi = AnsiState{};
+  s.ansi.utf8 = s.emulation.utf8;
+  if (s.emulation.ansi) ansi_enter(s);
   s.function_keys = FunctionKeyTable{};
   s.line = LineSettings{};
 }

@@ -11,6 +11,7 @@
 #include "session/line_settings.h"
 #include "session/reply.h"
 #include "session/status_line.h"
+#include "terminal/ansi_mode.h"
 #include "terminal/ibm3101.h"
 #include "terminal/screen_codes.h"
 #include "terminal/split_screen.h"
@@ -60,7 +61,7 @@ void send_typed(SessionState& s, const std::string& text) {
   }
   line_seen_open(s);
   PlaceScope at(s.dev, place::kLoopSend);
-  line_write(s.dev, text);
+  line_write(s.dev, ansi_typed(s, text));
 }
 
 // Whether the receive step has work: characters waiting, or an XON owed. A
@@ -120,12 +121,7 @@ void collect(SessionState& s, char c) {
 void display_block(SessionState& s, std::string& block) {
   block.erase(std::remove(block.begin(), block.end(), kLineFeed), block.end());
   show_received(s, block);
-  if (s.split.on) {
-    s.prompt.saved_row = cursor_row(s.dev);
-    s.prompt.saved_col = cursor_col(s.dev);
-    screen_locate(s.dev, 25, s.split.column);
-    screen_cursor(s.dev, true);
-  }
+  if (s.split.on) split_after_received(s);
   print_text(s, block);
 }
 
@@ -138,6 +134,11 @@ void show_block(SessionState& s, std::string& block) {
   }
   if (s.ibm3101.on) {
     ibm3101_receive(s, block);
+    return;
+  }
+  if (s.ansi.on) {
+    ansi_receive(s, block);
+    if (s.split.on) split_after_received(s);
     return;
   }
   display_block(s, block);
@@ -199,6 +200,7 @@ Next terminal_loop(SessionState& s) {
     if (s.split.line.empty()) s.split.column = 1;
     split_back_to_typing(s);
   }
+  if (ansi_tune_due(s)) ansi_settle(s);
   std::string key;
   {
     PlaceScope at(s.dev, place::kLoopKeys);

@@ -89,4 +89,49 @@ e2e_pty_pair() {
   e2e_poll 50 test -e "$1" -a -e "$2"
 }
 
+# e2e_defaults FILE [LABEL=VALUE ...]: a defaults file of the built-in
+# values, with those given in their place.
+e2e_defaults() {
+  local file=$1 label value kv
+  shift
+  {
+    printf '"INITIALIII"\r\n'
+    while IFS='|' read -r label value; do
+      for kv in "$@"; do [ "${kv%%=*}" = "$label" ] && value=${kv#*=}; done
+      printf '"%s","%s"\r\n' "$label" "$value"
+    done <<'DEFAULTS'
+Baud rate|300
+Parity|E
+Data bits|7
+Stop bits|1
+Echo|N
+Messages|N
+Strip #1|0
+Replace #1|0
+Strip #2|0
+Replace #2|0
+Strip #3|0
+Replace #3|0
+Pacing p=|
+Logged drive|B:
+Margin width|70
+Screendump file|B:SCRNDUMP.QVN
+Redial delay|20
+Connect prompt|CONNECT
+Line 25 help|Y
+Foreground|7
+Background|0
+High inten.|15
+Print port|LPT1:
+Print init.|
+Print width|80
+Comm. port|COM1:
+Comm. init.|,CS,DS
+Modem init.|
+C/R subst.|}
+DEFAULTS
+    printf '"INITIALIII"\r\n\032'
+  } > "$file"
+}
+
 e2e_fail() { echo "FAIL: $*" >&2; e2e_screen >&2; exit 1; }

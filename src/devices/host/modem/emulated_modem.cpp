@@ -63,6 +63,7 @@ class EmulatedModem final : public HostLineBackend, private ModemPort {
   void write(std::string_view bytes) override;
   void set_line_control(uint8_t value) override;
   bool transmitter_empty() override;
+  void set_window_rows(int rows) override;
   void add_poll_fds(std::vector<pollfd>& fds) override;
   int64_t next_deadline_us() override;
   void service() override {
@@ -105,6 +106,7 @@ class EmulatedModem final : public HostLineBackend, private ModemPort {
   UniqueFd ready_;  // readable while read() has something to give
   bool ready_set_ = false;
   std::vector<char> chunk_;
+  int window_rows_ = kWindowRows;
 };
 
 uint8_t mask_for_bits(int bits) {
@@ -238,6 +240,7 @@ void EmulatedModem::advance_call(int64_t now) {
       call_->socket = connector_take(connector_);
       if (!dial_raw_) {
         call_->telnet = open_telnet_session();
+        call_->telnet->rows = window_rows_;
         call_->out.append(call_->telnet->to_net);
         call_->telnet->to_net.clear();
       }
@@ -253,6 +256,15 @@ void EmulatedModem::advance_call(int64_t now) {
       break;
     default: break;
   }
+}
+
+void EmulatedModem::set_window_rows(int rows) {
+  window_rows_ = rows;
+  if (!call_ || !call_->telnet || call_->ended) return;
+  telnet_session_window(*call_->telnet, rows);
+  call_->out.append(call_->telnet->to_net);
+  call_->telnet->to_net.clear();
+  flush_socket();
 }
 
 // A dial asked for in the same bytes as the character that abandoned it has
