@@ -14,6 +14,7 @@
 #include "terminal/alt_keys.h"
 #include "terminal/command_summary.h"
 #include "terminal/ibm3101.h"
+#include "terminal/review.h"
 #include "terminal/send_break.h"
 #include "terminal/small_commands.h"
 #include "terminal/split_screen.h"
@@ -85,7 +86,7 @@ constexpr Codes range(int first, int last) { return {first, last}; }
 // IBM 3101 mode and shows the summary otherwise, and Up and Down send
 // nothing outside that mode.
 // clang-format off
-constexpr std::array<CommandRow, 33> kCommands = {{
+constexpr std::array<CommandRow, 35> kCommands = {{
     {one(scan::kUp), {}, true, 0, kSends, "send", send_code<'\x1e'>},
     {one(scan::kHome), {}, true, 0, kSends, "send", send_code<'\x0b'>},
     {one(scan::kDown), {}, true, 0, kSends, "send", send_code<'\x1f'>},
@@ -119,6 +120,8 @@ constexpr std::array<CommandRow, 33> kCommands = {{
     {one(scan::kShiftTab), {}, false, 0, kRuns, "build_code", enter<build_code>},
     {one(scan::kCtrlHome), {}, false, 0, kRuns, "split_toggle", enter<split_toggle>},
     {one(scan::kAltI), {}, false, 0, kRuns, "ibm3101_toggle", enter<ibm3101_toggle>},
+    {one(scan::kAltB), {}, false, 0, kRuns, "review", enter<review_command>},
+    {one(scan::kAltH), {}, false, 0, kRuns, "hang_up", enter<hang_up_command>},
 }};
 // clang-format on
 

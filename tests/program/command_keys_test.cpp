@@ -80,8 +80,12 @@ TEST_F(CommandKeys, EveryRowOfTheTableInBothModes) {
       {15, false, nullptr, "build_code", 15},
       {119, false, nullptr, "split_toggle", 119},
       {23, true, nullptr, "ibm3101_toggle", 23},
-      // Unassigned: Alt-B, End, the NUL key, F11, Ctrl-Left, and codes no key has.
-      {48, false, nullptr, "", 48},
+      {48, false, nullptr, "review", 48},
+      {48, true, nullptr, "review", 48},
+      {35, false, nullptr, "hang_up", 35},
+      // Unassigned: Alt-G, Alt-N, End, the NUL key, F11, Ctrl-Left, and codes no key has.
+      {34, false, nullptr, "", 34},
+      {49, true, nullptr, "", 49},
       {79, true, nullptr, "", 79},
       {3, false, nullptr, "", 3},
       {133, false, nullptr, "", 133},
@@ -144,7 +148,7 @@ TEST_F(CommandKeys, AnEmptyStringSendsAndShowsNothing) {
 TEST_F(CommandKeys, UnassignedKeysDoNothing) {
   clear_screen_at(7, 3);
   std::string before = screen();
-  for (int scan : {48, 79, 3, 133, 0, 200}) press(scan);
+  for (int scan : {34, 49, 79, 3, 133, 0, 200}) press(scan);
   EXPECT_EQ(screen(), before);
   EXPECT_EQ(com1.sent(), "");
   EXPECT_EQ(sound.beeps(), 0);
@@ -154,7 +158,7 @@ TEST_F(CommandKeys, UnassignedKeysDoNothing) {
 
 TEST_F(CommandKeys, TheCursorPositionIsSavedForTheCommand) {
   clear_screen_at(9, 12);
-  dispatch_command(s, 48);
+  dispatch_command(s, 34);
   EXPECT_EQ(s.prompt.saved_row, 9);
   EXPECT_EQ(s.prompt.saved_col, 12);
 }
