@@ -58,6 +58,7 @@ struct ScrollBack {
   // Rows kept since the start: row n (from 0) is in rows[n % limit] while
   // it is one of the last `limit`.
   int64_t total = 0;
+  size_t next = 0;  // total % limit, kept as it goes (a division per row costs more than its copy)
 };
 
 // The review shown in place of the screen: the kept rows with rows 1-24 of

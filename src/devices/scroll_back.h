@@ -15,6 +15,13 @@ namespace qv {
 // Keeps a row that has just scrolled off, over the oldest once the ring is full.
 void scroll_back_keep(ScrollBack& kept, const ScreenRow& row);
 
+// The ways a row can be packed into a KeptRow; the keeping takes the widest
+// the processor has. Each gives the same result (the tests hold them to the
+// plain one). pack_row does nothing for a way that is not available.
+enum class PackWay { Plain, Sse2, Avx2 };
+bool pack_way_available(PackWay way);
+void pack_row(const ScreenRow& row, KeptRow& out, PackWay way);
+
 // The oldest document row still there, and one past the newest (the last
 // of rows 1-24 of the shown page).
 int64_t document_first(const ScreenModel& m);
