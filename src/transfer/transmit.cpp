@@ -261,6 +261,12 @@ Next continue_transmission(SessionState& s, bool resumed) {
   PlaceScope at(s.dev, place::kTransmit);
   // After a command or an alert the text goes on below what they wrote.
   if (resumed) save_text_place(s);
+  // Keys typed for the review meanwhile are all served before the next
+  // block, rather than one a block.
+  if (reviewing(s)) {
+    std::string key = next_key(s);
+    if (!key.empty()) return hand_to_command(s, key);
+  }
   if (t.xoff_hold) {
     std::string key = flow_check(s);
     if (hands_on(s, key)) return hand_to_command(s, key);
