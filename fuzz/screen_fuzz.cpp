@@ -1,8 +1,8 @@
 // Any bytes and any calls on the screen, the review's included, with a small
 // ring of kept rows: no crash, the cursor always on the screen, refused
 // arguments refused with failure 5, the ring bounded and in step with its
-// count, a shown review's top within the document, and every row a search
-// finds within it and holding the text.
+// count, the review drawn whatever its top has fallen behind, and every row a
+// search finds within the document and holding the text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +25,6 @@ void check(const Devices& dev) {
   if (static_cast<int64_t>(kept.rows.size()) != std::min<int64_t>(kept.total, kept.limit))
     std::abort();
   if (kept.next != static_cast<size_t>(kept.total % static_cast<int64_t>(kept.limit)))
-    std::abort();
-  const ScreenModel& m = dev.screen;
-  if (m.review.on && (m.review.top < document_first(m) || m.review.top > document_last_top(m)))
     std::abort();
 }
 
