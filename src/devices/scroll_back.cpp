@@ -58,8 +58,7 @@ Cell reversed(Cell c) {
 // rest of the scroll. A cell read as a little-endian word (ch, fg, bg, blink
 // from the low byte up) packs with shifts and masks: character and
 // foreground stay where they are, the background's three bits move down to
-// 12-14 and blink's one to 15. The words are sign-extended from 16 bits
-// before the saturating pack, which then leaves each one as it is.
+// 12-14 and blink's one to 15.
 void pack_row_plain(const ScreenRow& row, KeptRow& out) {
   for (int c = 0; c < kScreenCols; ++c) {
     const Cell& cell = row[c];
@@ -78,17 +77,19 @@ static_assert(kScreenCols % 16 == 0);
 __m128i cell_words_sse2(__m128i v) {
   __m128i w = _mm_or_si128(_mm_and_si128(v, _mm_set1_epi32(kCharAndForeground)),
                            _mm_and_si128(_mm_srli_epi32(v, 4), _mm_set1_epi32(kBackground)));
-  w = _mm_or_si128(w, _mm_and_si128(_mm_srli_epi32(v, 9), _mm_set1_epi32(kBlink)));
-  return _mm_srai_epi32(_mm_slli_epi32(w, 16), 16);
+  return _mm_or_si128(w, _mm_and_si128(_mm_srli_epi32(v, 9), _mm_set1_epi32(kBlink)));
 }
 
-// Eight cells a turn.
+// Eight cells a turn. Its pack saturates as signed, so the words are
+// sign-extended from 16 bits first, which then leaves each one as it is.
 void pack_row_sse2(const ScreenRow& row, KeptRow& out) {
   const auto* in = reinterpret_cast<const __m128i*>(row.data());
   auto* to = reinterpret_cast<__m128i*>(out.data());
   for (int i = 0; i < kScreenCols / 8; ++i) {
     __m128i a = cell_words_sse2(_mm_loadu_si128(in + 2 * i));
     __m128i b = cell_words_sse2(_mm_loadu_si128(in + 2 * i + 1));
+    a = _mm_srai_epi32(_mm_slli_epi32(a, 16), 16);
+    b = _mm_srai_epi32(_mm_slli_epi32(b, 16), 16);
     _mm_storeu_si128(to + i, _mm_packs_epi32(a, b));
   }
 }
@@ -96,19 +97,19 @@ void pack_row_sse2(const ScreenRow& row, KeptRow& out) {
 __attribute__((target("avx2"))) __m256i cell_words_avx2(__m256i v) {
   __m256i w = _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi32(kCharAndForeground)),
                               _mm256_and_si256(_mm256_srli_epi32(v, 4), _mm256_set1_epi32(kBackground)));
-  w = _mm256_or_si256(w, _mm256_and_si256(_mm256_srli_epi32(v, 9), _mm256_set1_epi32(kBlink)));
-  return _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 16);
+  return _mm256_or_si256(w, _mm256_and_si256(_mm256_srli_epi32(v, 9), _mm256_set1_epi32(kBlink)));
 }
 
-// Sixteen cells a turn; the pack works within each half of the register, so
-// the quarters are put back in order after it.
+// Sixteen cells a turn, packed without saturation getting in the way (the
+// words are below 0x10000); the pack works within each half of the register,
+// so the quarters are put back in order after it.
 __attribute__((target("avx2"))) void pack_row_avx2(const ScreenRow& row, KeptRow& out) {
   const auto* in = reinterpret_cast<const __m256i*>(row.data());
   auto* to = reinterpret_cast<__m256i*>(out.data());
   for (int i = 0; i < kScreenCols / 16; ++i) {
     __m256i a = cell_words_avx2(_mm256_loadu_si256(in + 2 * i));
     __m256i b = cell_words_avx2(_mm256_loadu_si256(in + 2 * i + 1));
-    __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+    __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8);
     _mm256_storeu_si256(to + i, packed);
   }
 }
