@@ -24,8 +24,7 @@ void check(const Devices& dev) {
   if (kept.rows.size() > kept.limit) std::abort();
   if (static_cast<int64_t>(kept.rows.size()) != std::min<int64_t>(kept.total, kept.limit))
     std::abort();
-  if (kept.next != static_cast<size_t>(kept.total % static_cast<int64_t>(kept.limit)))
-    std::abort();
+  if (kept.next != static_cast<size_t>(kept.total % static_cast<int64_t>(kept.limit))) std::abort();
 }
 
 void find(const Devices& dev, std::string_view text, int from, bool backward) {

@@ -32,12 +32,12 @@ struct SplitLine {
 // and from which row, is the screen model's (ReviewView); this is what the
 // keys of the review keep between them.
 struct ReviewState {
-  std::string search;      // the text looked for last; its rows are highlighted
-  int64_t found = -1;      // the document row the last search landed on
-  bool typing = false;     // a text to look for is being typed on row 25
-  bool backward = false;   // which way the search being typed goes
+  std::string search;     // the text looked for last; its rows are highlighted
+  int64_t found = -1;     // the document row the last search landed on
+  bool typing = false;    // a text to look for is being typed on row 25
+  bool backward = false;  // which way the search being typed goes
   std::string typed;
-  std::string note;        // said on row 25 until the next key ("not found")
+  std::string note;  // said on row 25 until the next key ("not found")
 };
 
 struct Ibm3101State {

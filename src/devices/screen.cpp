@@ -52,9 +52,7 @@ void fill_page(ScreenPage& p, Cell blank) {
 
 // The rows a page scrolls away are kept while it is the page on view, so
 // the review holds what the user saw go; `kept` is null otherwise.
-ScrollBack* kept_for(ScreenModel& m) {
-  return m.write_page == m.show_page ? &m.kept : nullptr;
-}
+ScrollBack* kept_for(ScreenModel& m) { return m.write_page == m.show_page ? &m.kept : nullptr; }
 
 // Rows 1-24 move up by one: the top row's storage becomes the new row 24.
 void scroll_up(ScreenPage& p, Cell blank, ScrollBack* kept) {

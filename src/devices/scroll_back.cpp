@@ -30,8 +30,7 @@ RowChars folded_chars(const ScreenRow& row) {
 
 RowChars folded_chars(const KeptRow& row) {
   RowChars chars;
-  for (int c = 0; c < kScreenCols; ++c)
-    chars[c] = ascii_upper(static_cast<char>(row[c] & 0xFF));
+  for (int c = 0; c < kScreenCols; ++c) chars[c] = ascii_upper(static_cast<char>(row[c] & 0xFF));
   return chars;
 }
 
@@ -95,8 +94,9 @@ void pack_row_sse2(const ScreenRow& row, KeptRow& out) {
 }
 
 __attribute__((target("avx2"))) __m256i cell_words_avx2(__m256i v) {
-  __m256i w = _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi32(kCharAndForeground)),
-                              _mm256_and_si256(_mm256_srli_epi32(v, 4), _mm256_set1_epi32(kBackground)));
+  __m256i w =
+      _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi32(kCharAndForeground)),
+                      _mm256_and_si256(_mm256_srli_epi32(v, 4), _mm256_set1_epi32(kBackground)));
   return _mm256_or_si256(w, _mm256_and_si256(_mm256_srli_epi32(v, 9), _mm256_set1_epi32(kBlink)));
 }
 
@@ -155,8 +155,6 @@ void scroll_back_keep(ScrollBack& kept, const ScreenRow& row) {
   if (++kept.next == kept.limit) kept.next = 0;
   ++kept.total;
 }
-
-
 
 bool pack_way_available(PackWay way) { return packer_for(way) != nullptr; }
 

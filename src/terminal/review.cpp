@@ -16,8 +16,7 @@ namespace {
 constexpr int64_t kPage = kScrollRows;
 constexpr size_t kLongestSearch = 40;
 
-constexpr std::string_view kMoveKeys =
-    "PgUp PgDn \x18 \x19 Home End  F=find B=find back  Esc=end ";
+constexpr std::string_view kMoveKeys = "PgUp PgDn \x18 \x19 Home End  F=find B=find back  Esc=end ";
 constexpr std::string_view kTypingKeys = "Enter=find  Esc=cancel ";
 
 // The keys that move the review: by a number of rows, or to either end.
@@ -28,8 +27,8 @@ struct Move {
   int64_t rows;
 };
 constexpr Move kMoves[] = {
-    {scan::kPgUp, To::By, -kPage}, {scan::kPgDn, To::By, kPage},   {scan::kUp, To::By, -1},
-    {scan::kDown, To::By, 1},      {scan::kHome, To::Oldest, 0},   {scan::kEnd, To::Newest, 0},
+    {scan::kPgUp, To::By, -kPage}, {scan::kPgDn, To::By, kPage}, {scan::kUp, To::By, -1},
+    {scan::kDown, To::By, 1},      {scan::kHome, To::Oldest, 0}, {scan::kEnd, To::Newest, 0},
 };
 
 const ScreenModel& model(const SessionState& s) { return s.dev.screen; }
@@ -57,8 +56,8 @@ std::string status_text(const SessionState& s, int64_t top, int& cursor_col) {
     left = r.note.empty() ? " REVIEW " + position(s, top) : " " + r.note;
     right = kMoveKeys;
   }
-  size_t gap = left.size() + right.size() < kScreenCols ? kScreenCols - left.size() - right.size()
-                                                         : 1;
+  size_t gap =
+      left.size() + right.size() < kScreenCols ? kScreenCols - left.size() - right.size() : 1;
   return left + std::string(gap, ' ') + right;
 }
 

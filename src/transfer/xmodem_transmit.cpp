@@ -94,8 +94,8 @@ Next xmodem_transmit_file(SessionState& s) {
   serve(s, x);
   hold_for_start(s, x);
   await_reply(s, x);
-  return xm_after_end(s, x.end == xmodem::End::EndOfFile ? end_of_transmission(s)
-                                                         : terminate_transmission(s));
+  return xm_after_end(
+      s, x.end == xmodem::End::EndOfFile ? end_of_transmission(s) : terminate_transmission(s));
 }
 
 // A failure inside the transmission left it for the terminal loop, whose top

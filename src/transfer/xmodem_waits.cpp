@@ -56,7 +56,8 @@ void xm_drain(SessionState& s) {
 
 void xm_check_cancel(SessionState& s) {
   int code = scan_code_of(poll_key(s.dev));
-  if (code == scan::kAltR || code == scan::kAltT || code == scan::kAltH) s.xmodem.cancel_asked = true;
+  if (code == scan::kAltR || code == scan::kAltT || code == scan::kAltH)
+    s.xmodem.cancel_asked = true;
   if (code == scan::kAltH) s.xmodem.hang_up_asked = true;
 }
 

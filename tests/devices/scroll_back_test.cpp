@@ -7,17 +7,14 @@
 #include <vector>
 
 #include "devices/devices.h"
+#include "support/program_rig.h"
 
 namespace qv {
 namespace {
 
-// The characters of a row, trailing blanks removed.
-std::string text_of(const ScreenRow& row) {
-  std::string text;
-  for (const Cell& c : row) text += static_cast<char>(c.ch);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
+using test::ProgramRig;
+
+std::string text_of(const ScreenRow& row) { return ProgramRig::row_text(row); }
 
 class ScrollBackTest : public ::testing::Test {
  protected:
@@ -155,10 +152,18 @@ TEST_F(ScrollBackTest, FindLooksEitherWayFromARowInAnyCaseAndStopsAtTheEnds) {
     int64_t found;
   };
   const Case cases[] = {
-      {"line 42", 0, false, 41},   {"LINE 42", 0, false, 41},  {"Line 4", 0, false, 3},
-      {"line 4", 4, false, 39},    {"line 4", 38, true, 3},    {"line 4", 100, true, 48},
-      {"line 4", -50, false, 3},   {"line 60", 0, false, 59},  {"line 61", 0, false, -1},
-      {"line 5", 3, true, -1},     {"", 0, false, -1},         {"ine 1", 60, true, 18},
+      {"line 42", 0, false, 41},
+      {"LINE 42", 0, false, 41},
+      {"Line 4", 0, false, 3},
+      {"line 4", 4, false, 39},
+      {"line 4", 38, true, 3},
+      {"line 4", 100, true, 48},
+      {"line 4", -50, false, 3},
+      {"line 60", 0, false, 59},
+      {"line 61", 0, false, -1},
+      {"line 5", 3, true, -1},
+      {"", 0, false, -1},
+      {"ine 1", 60, true, 18},
       {std::string(81, 'x').c_str(), 0, false, -1},
   };
   for (const Case& c : cases) {

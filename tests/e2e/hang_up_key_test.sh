@@ -15,16 +15,8 @@ cat > "$QV_WORK/server.in"
 echo ended > "$QV_WORK/server.ended"
 SERVER
 chmod +x "$QV_WORK/server.sh"
-socat -d -d TCP-LISTEN:0,bind=127.0.0.1,reuseaddr EXEC:"$QV_WORK/server.sh" 2> "$QV_WORK/socat.log" &
-e2e_track $!
-port=""
-tries=50
-while [ -z "$port" ]; do
-  port=$(sed -n 's/.*listening on AF=2 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$QV_WORK/socat.log")
-  tries=$((tries - 1))
-  [ "$tries" -gt 0 ] || e2e_fail "socat did not start listening"
-  [ -n "$port" ] || sleep 0.1
-done
+e2e_listen "$QV_WORK/socat.log" EXEC:"$QV_WORK/server.sh" || e2e_fail "socat did not start listening"
+port=$QV_PORT
 
 e2e_start "$QV_BIN"
 e2e_wait_for "Hit any key to continue ..." 200 || e2e_fail "no key wait"

@@ -47,13 +47,7 @@ class Review : public ::testing::Test, public test::ProgramRig {
     settle(go(Step::LoopTop));
   }
   // Row r as the review shows it, as row() reads the screen.
-  std::string shown(int r) const {
-    ScreenRow row = review_row(dev.screen, r);
-    std::string codes;
-    for (const Cell& c : row) codes += static_cast<char>(c.ch);
-    codes.erase(codes.find_last_not_of(' ') + 1);
-    return cp437_to_utf8(codes);
-  }
+  std::string shown(int r) const { return row_text(review_row(dev.screen, r)); }
   std::string shown_rows(int first, int last) const {
     std::string text;
     for (int r = first; r <= last; ++r) text += shown(r) + "\n";
@@ -80,10 +74,14 @@ TEST_F(Review, OpensOnTheScreenAsItStandsAndMovesThroughWhatScrolledOff) {
     const char* where;
   };
   const Step steps[] = {
-      {scan::kHome, "line 1", " REVIEW 1-24/201"},    {scan::kPgUp, "line 1", " REVIEW 1-24/201"},
-      {scan::kUp, "line 1", " REVIEW 1-24/201"},      {scan::kPgDn, "line 25", " REVIEW 25-48/201"},
-      {scan::kDown, "line 26", " REVIEW 26-49/201"},  {scan::kUp, "line 25", " REVIEW 25-48/201"},
-      {scan::kEnd, "line 178", " REVIEW 178-201/201"}, {scan::kPgDn, "line 178", " REVIEW 178-201/201"},
+      {scan::kHome, "line 1", " REVIEW 1-24/201"},
+      {scan::kPgUp, "line 1", " REVIEW 1-24/201"},
+      {scan::kUp, "line 1", " REVIEW 1-24/201"},
+      {scan::kPgDn, "line 25", " REVIEW 25-48/201"},
+      {scan::kDown, "line 26", " REVIEW 26-49/201"},
+      {scan::kUp, "line 25", " REVIEW 25-48/201"},
+      {scan::kEnd, "line 178", " REVIEW 178-201/201"},
+      {scan::kPgDn, "line 178", " REVIEW 178-201/201"},
       {scan::kPgUp, "line 154", " REVIEW 154-177/201"},
   };
   for (const Step& step : steps) {

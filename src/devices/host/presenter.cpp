@@ -255,8 +255,7 @@ void Presenter::draw_rows(const ScreenModel& model) {
   ScreenRow reviewed;
   for (int r = 0; r < kScreenRows; ++r) {
     if (model.review.on) reviewed = review_row(model, r + 1);
-    const ScreenRow& row =
-        model.review.on ? reviewed : screen_row(model, model.show_page, r + 1);
+    const ScreenRow& row = model.review.on ? reviewed : screen_row(model, model.show_page, r + 1);
     ScreenRow& was = drawn_[r];
     int c = 0;
     while (c < kScreenCols) {
