@@ -1,5 +1,6 @@
 #include "terminal/review.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -56,9 +57,9 @@ std::string status_text(const SessionState& s, int64_t top, int& cursor_col) {
     left = r.note.empty() ? " REVIEW " + position(s, top) : " " + r.note;
     right = kMoveKeys;
   }
-  size_t gap =
-      left.size() + right.size() < kScreenCols ? kScreenCols - left.size() - right.size() : 1;
-  return left + std::string(gap, ' ') + right;
+  // A long text looked for gives way to the keys.
+  left.resize(std::min(left.size(), kScreenCols - 1 - right.size()));
+  return left + std::string(kScreenCols - left.size() - right.size(), ' ') + right;
 }
 
 Cell status_pen(const SessionState& s) {

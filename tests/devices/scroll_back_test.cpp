@@ -145,6 +145,7 @@ TEST_F(ScrollBackTest, NothingIsKeptWithALimitOfNone) {
 
 TEST_F(ScrollBackTest, FindLooksEitherWayFromARowInAnyCaseAndStopsAtTheEnds) {
   lines(1, 60);  // rows 0-59, and row 60 blank (the cursor's, row 24)
+  const std::string longer_than_a_row(81, 'x');
   struct Case {
     const char* text;
     int64_t from;
@@ -164,7 +165,7 @@ TEST_F(ScrollBackTest, FindLooksEitherWayFromARowInAnyCaseAndStopsAtTheEnds) {
       {"line 5", 3, true, -1},
       {"", 0, false, -1},
       {"ine 1", 60, true, 18},
-      {std::string(81, 'x').c_str(), 0, false, -1},
+      {longer_than_a_row.c_str(), 0, false, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text) + " from " + std::to_string(c.from));
