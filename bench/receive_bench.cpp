@@ -32,8 +32,12 @@ std::string received_text(size_t bytes) {
   return text;
 }
 
+// The argument is the number of rows the review keeps: kReviewRows as the
+// program runs (a flood of 10 MB fills the ring many times over), and 0 for
+// the same path with nothing kept, side by side.
 void BM_ReceivePath(benchmark::State& state) {
   test::ProgramRig rig;
+  rig.dev.screen.kept.limit = static_cast<size_t>(state.range(0));
   rig.start_terminal();
   rig.s.line.strip_count = 2;
   rig.s.line.strips[0] = {'\0', ""};
@@ -47,7 +51,7 @@ void BM_ReceivePath(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_ReceivePath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivePath)->Arg(kReviewRows)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // A remote's coloured screens: a colour change every few words, a cursor
 // position now and then, a clear per screen.

@@ -32,6 +32,11 @@ enum class Step {
   XmodemSendCancel,
   XmodemReceiptCancel,
 
+  // A hang-up the user has confirmed (Alt-H): a running transmission is
+  // ended first, as its own key would end it, then the line hangs up.
+  HangUpTransfer,
+  HangUpLine,
+
   // Start-up from its first step and its re-entry points.
   Startup,
   StartupStep3,

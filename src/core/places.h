@@ -54,6 +54,7 @@ inline constexpr int kLineReopen = 410;
 inline constexpr int kLineFormat = 411;
 inline constexpr int kManualLineOpen = 412;
 inline constexpr int kRedial = 420;
+inline constexpr int kHangUp = 430;
 
 // Function keys.
 inline constexpr int kKeyFile = 500;

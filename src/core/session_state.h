@@ -135,12 +135,14 @@ struct TransmitState {
 };
 
 // The waits of the XMODEM transfers (transfer/): the interval timer, and the
-// user's Alt-R or Alt-T read during a wait.
+// user's Alt-R or Alt-T read during a wait, or Alt-H, which cancels as they
+// do and then asks to hang up.
 struct XmodemState {
   int start_seconds = 0;  // time of day, in whole seconds
   int64_t start_us = 0;   // the clock at the start, so a wait can sleep most of the interval
   int intervals = 0;      // counted since the wait began
   bool cancel_asked = false;
+  bool hang_up_asked = false;
 };
 
 // The directory's page and header texts, and the call last dialled
@@ -199,6 +201,7 @@ struct SessionState {
   SplitLine split;               // terminal/
   Ibm3101State ibm3101;          // terminal/
   AnsiState ansi;                // terminal/
+  ReviewState review;            // terminal/
 
   FilePromptState file_prompt;      // transfer/
   CaptureState capture;             // transfer/

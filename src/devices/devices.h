@@ -91,6 +91,15 @@ int cursor_row(const Devices& dev);
 int cursor_col(const Devices& dev);
 int screen_char_at(const Devices& dev, int row, int col);
 void screen_mode(Devices& dev, int mode, int colour, int write_page, int show_page);
+// The review of the rows that scrolled away (screen_model.h): shown in place
+// of the screen, or shown anew with another top, mark or row 25, while the
+// pages go on being written behind it; then the screen again, as it now
+// stands. A wait for a key (wait_for_key, wait_key, wait_key_for,
+// read_line_input) ends the review first: whatever asks the user something
+// must be seen.
+void screen_show_review(Devices& dev, ReviewView view);
+void screen_end_review(Devices& dev);
+bool screen_review_shown(const Devices& dev);
 
 // ---- Keyboard --------------------------------------------------------------
 // The terminal has gone for good (hung up, or the program was told to end):
@@ -126,6 +135,14 @@ bool line_is_open(const Devices& dev);
 // The rows of the screen the remote writes, for a line that can tell the far
 // end (the emulated modem's telnet window size); kept for lines opened later.
 void line_window_rows(Devices& dev, int rows);
+// Whether the open line carries a call, as far as its port can tell: a
+// closed line carries none, and a port that cannot tell (a pty) counts as
+// carrying one, so that a hang-up is never refused for want of knowing.
+bool line_has_call(Devices& dev);
+// Hangs up the way a modem is told to: DTR down for kHangUpTicks, then up
+// again. The emulated modem ends its call as the host closing it would.
+inline constexpr double kHangUpTicks = 18;  // about a second
+void line_hang_up(Devices& dev);
 // Registers by port address: 0x3FB/0x3FD (COM1), 0x2FB/0x2FD (COM2).
 int uart_read(Devices& dev, int reg);
 void uart_write(Devices& dev, int reg, int value);

@@ -60,6 +60,12 @@ void end_if_hung_up(const Devices& dev) {
   if (devices_hung_up(dev) != 0) throw TerminalGone{};
 }
 
+// Whatever waits for a key asks the user something (a prompt, a message to
+// acknowledge), which the review would hide.
+void show_the_screen(Devices& dev) {
+  if (screen_review_shown(dev)) screen_end_review(dev);
+}
+
 }  // namespace
 
 int devices_hung_up(const Devices& dev) {
@@ -76,6 +82,7 @@ std::string poll_key(Devices& dev) {
 
 std::string wait_for_key(Devices& dev) {
   dev.keys.pending_scan = -1;
+  show_the_screen(dev);
   for (;;) {
     end_if_hung_up(dev);
     std::string key = dev.keyboard->take_key();
@@ -86,6 +93,7 @@ std::string wait_for_key(Devices& dev) {
 
 std::string wait_key_for(Devices& dev, double ticks) {
   dev.keys.pending_scan = -1;
+  show_the_screen(dev);
   int64_t deadline = dev.clock->now_us() + ticks_to_us(ticks);
   for (;;) {
     end_if_hung_up(dev);

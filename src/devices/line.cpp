@@ -114,6 +114,28 @@ void line_window_rows(Devices& dev, int rows) {
   if (port_open(dev)) dev.line.backend->set_window_rows(rows);
 }
 
+bool line_has_call(Devices& dev) {
+  if (!port_open(dev)) return false;
+  try {
+    return dev.line.backend->call_state() != CallState::None;
+  } catch (const DeviceFailure& f) {
+    raise_failure(dev, f.number);
+  }
+}
+
+// The pause is the clock's, so the line goes on filling meanwhile and a
+// modem's answer to the hang-up is there when it has been given.
+void line_hang_up(Devices& dev) {
+  if (!port_open(dev)) return;
+  try {
+    dev.line.backend->set_dtr(false);
+    pause(dev, kHangUpTicks, 0);
+    if (port_open(dev)) dev.line.backend->set_dtr(true);
+  } catch (const DeviceFailure& f) {
+    raise_failure(dev, f.number);
+  }
+}
+
 int line_waiting(Devices& dev) {
   refresh(dev);
   return static_cast<int>(std::min<size_t>(ring(dev).count, kLargestBlock));

@@ -15,6 +15,7 @@
 #include "terminal/ansi_mode.h"
 #include "terminal/command_summary.h"
 #include "terminal/ibm3101.h"
+#include "terminal/review.h"
 #include "terminal/send_break.h"
 #include "terminal/small_commands.h"
 #include "terminal/split_screen.h"
@@ -100,7 +101,7 @@ constexpr Codes range(int first, int last) { return {first, last}; }
 // the terminfo entry `ansi` says they send (Shift-Tab's build code is then
 // out of reach).
 // clang-format off
-constexpr std::array<CommandRow, 39> kCommands = {{
+constexpr std::array<CommandRow, 41> kCommands = {{
     {one(scan::kUp), {}, kAnsi, 0, kSends, "send", send_ansi_key<'A'>},
     {one(scan::kDown), {}, kAnsi, 0, kSends, "send", send_ansi_key<'B'>},
     {one(scan::kRight), {}, kAnsi, 0, kSends, "send", send_ansi_key<'C'>},
@@ -140,6 +141,8 @@ constexpr std::array<CommandRow, 39> kCommands = {{
     {one(scan::kCtrlHome), {}, kAny, 0, kRuns, "split_toggle", enter<split_toggle>},
     {one(scan::kAltI), {}, kAny, 0, kRuns, "ibm3101_toggle", enter<ibm3101_toggle>},
     {one(scan::kAltA), {}, kAny, 0, kRuns, "ansi_toggle", enter<ansi_toggle>},
+    {one(scan::kAltB), {}, kAny, 0, kRuns, "review", enter<review_command>},
+    {one(scan::kAltH), {}, kAny, 0, kRuns, "hang_up", enter<hang_up_command>},
 }};
 // clang-format on
 

@@ -2,11 +2,13 @@
 
 #include "core/session_state.h"
 #include "devices/devices.h"
+#include "dialing/dialer.h"
 #include "program/command_keys.h"
 #include "program/startup.h"
 #include "session/recover.h"
 #include "terminal/alt_keys.h"
 #include "terminal/ansi_mode.h"
+#include "terminal/review.h"
 #include "terminal/terminal_loop.h"
 #include "transfer/capture.h"
 #include "transfer/screen_dump.h"
@@ -30,6 +32,8 @@ Next dispatch(SessionState& s, const Next& next) {
     case Step::TransmitResume: return continue_transmission(s, true);
     case Step::XmodemSendCancel: return cancel_xmodem_send(s);
     case Step::XmodemReceiptCancel: return cancel_xmodem_receipt(s);
+    case Step::HangUpTransfer: return end_transmission_for_hang_up(s);
+    case Step::HangUpLine: return hang_up_line(s);
     case Step::Startup: return start_program(s);
     case Step::StartupStep3: return startup_step3(s);
     case Step::StartupStep4: return startup_step4(s);
@@ -80,9 +84,13 @@ Next after_failure(SessionState& s, const DeviceError& e) {
   }
 }
 
+// Whatever a turn wrote behind the review (received text, a transmission,
+// an alert), row 25 of the review says where it now stands.
 Next attempt(SessionState& s, const Next& next) {
   try {
-    return dispatch(s, next);
+    Next then = dispatch(s, next);
+    review_follow(s);
+    return then;
   } catch (const DeviceError& e) {
     return after_failure(s, e);
   } catch (const Detour& d) {

@@ -14,6 +14,7 @@
 #include "session/status_line.h"
 #include "settings/settings.h"
 #include "terminal/ansi_mode.h"
+#include "terminal/review.h"
 #include "terminal/screen_codes.h"
 
 namespace qv {
@@ -238,6 +239,7 @@ Next startup_hand_over(SessionState& s) {
 Next exit_program(SessionState& s) {
   Devices& dev = s.dev;
   PlaceScope at(dev, place::kExit);
+  end_review(s);  // a signal may end the program while the review is shown
   screen_put(dev, "\r\r(returning to DOS)\r");
   pause(dev, 25);
   screen_colour(dev, 7, 0);

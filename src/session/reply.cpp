@@ -27,6 +27,18 @@ void show_reply_char(SessionState& s, unsigned char c) {
 
 }  // namespace
 
+bool answer_is_yes(SessionState& s) {
+  std::string key = wait_for_key(s.dev);
+  s.prompt.reply = is_extended(key) ? std::string(1, '\0') : key;
+  upper_reply(s);
+  return s.prompt.reply == "Y";
+}
+
+void put_proceed(SessionState& s) {
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, kProceed);
+}
+
 void read_reply(SessionState& s, int limit) {
   s.prompt.reply_limit = std::clamp(limit, 1, 255);
   s.prompt.reply.clear();

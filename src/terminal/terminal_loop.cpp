@@ -13,6 +13,7 @@
 #include "session/status_line.h"
 #include "terminal/ansi_mode.h"
 #include "terminal/ibm3101.h"
+#include "terminal/review.h"
 #include "terminal/screen_codes.h"
 #include "terminal/split_screen.h"
 
@@ -211,6 +212,7 @@ Next terminal_loop(SessionState& s) {
 }
 
 Next key_step(SessionState& s, const std::string& key) {
+  if (screen_review_shown(s.dev)) return review_key(s, key);
   if (is_extended(key)) return Next{Step::CommandKey, key, 0};
   if (key.size() == 1 && key[0] == kBackspace) {
     s.term.typed_column = count_typed(s.term.typed_column, -1);

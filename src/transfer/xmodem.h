@@ -27,8 +27,12 @@ Next xmodem_transmit_file(SessionState& s);
 std::string xm_read(SessionState& s);
 // Drops what waits on the line until nothing does.
 void xm_drain(SessionState& s);
-// One key: Alt-R or Alt-T sets command_pending, any other is dropped.
+// One key: Alt-R or Alt-T sets command_pending, and so does Alt-H, which
+// also asks for the hang-up once the transfer has ended; any other is dropped.
 void xm_check_cancel(SessionState& s);
+// Where a transfer goes on after its end: the hang-up's question when Alt-H
+// cancelled it, else where the end said.
+Next xm_after_end(SessionState& s, Next end);
 void xm_timer_start(SessionState& s);
 // Ten whole seconds of the time of day since xm_timer_start, across the hour
 // and midnight.

@@ -65,11 +65,12 @@ Next cancel_xmodem_receipt(SessionState& s) {
 Next xmodem_receive_file(SessionState& s) {
   PlaceScope at(s.dev, place::kXmodemReceive);
   begin_xmodem(s, "===RECEIVE FILE WITH XMODEM===");
+  s.xmodem.hang_up_asked = false;
   Receiver r;
   xmodem::receiver_begin(r);
   while (r.needs != ReceiverNeeds::Nothing || !r.actions.empty()) run_step(s, r);
   restore_line_format(s);
-  return end_receipt(s);
+  return xm_after_end(s, end_receipt(s));
 }
 
 }  // namespace qv

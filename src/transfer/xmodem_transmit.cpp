@@ -88,12 +88,14 @@ void await_reply(SessionState& s, Sender& x) {
 Next xmodem_transmit_file(SessionState& s) {
   PlaceScope at(s.dev, place::kXmodemSend);
   begin_xmodem(s, "===TRANSMIT FILE WITH XMODEM===");
+  s.xmodem.hang_up_asked = false;
   Sender x;
   xmodem::sender_begin(x, file_length(s.dev, kTransmitChannel));
   serve(s, x);
   hold_for_start(s, x);
   await_reply(s, x);
-  return x.end == xmodem::End::EndOfFile ? end_of_transmission(s) : terminate_transmission(s);
+  return xm_after_end(
+      s, x.end == xmodem::End::EndOfFile ? end_of_transmission(s) : terminate_transmission(s));
 }
 
 // A failure inside the transmission left it for the terminal loop, whose top

@@ -56,7 +56,17 @@ void xm_drain(SessionState& s) {
 
 void xm_check_cancel(SessionState& s) {
   int code = scan_code_of(poll_key(s.dev));
-  if (code == scan::kAltR || code == scan::kAltT) s.xmodem.cancel_asked = true;
+  if (code == scan::kAltR || code == scan::kAltT || code == scan::kAltH)
+    s.xmodem.cancel_asked = true;
+  if (code == scan::kAltH) s.xmodem.hang_up_asked = true;
+}
+
+// The transfer cannot wait for the answer while its far end waits on it, so
+// Alt-H cancels first and asks after.
+Next xm_after_end(SessionState& s, Next end) {
+  if (!s.xmodem.hang_up_asked) return end;
+  s.xmodem.hang_up_asked = false;
+  return Next{Step::CommandKey, std::string{'\0', static_cast<char>(scan::kAltH)}, 0};
 }
 
 void xm_timer_start(SessionState& s) {

@@ -134,4 +134,23 @@ DEFAULTS
   } > "$file"
 }
 
+# e2e_listen LOG ADDRESS: socat listening on a free port of 127.0.0.1, each
+# call served by ADDRESS (EXEC:script, say), its log in LOG; sets QV_PORT to
+# the port and QV_LISTENER to socat's process id. Fails when socat does not
+# come up within 5 s.
+e2e_listen() {
+  local log=$1 tries=50
+  socat -d -d TCP-LISTEN:0,bind=127.0.0.1,reuseaddr "$2" 2> "$log" &
+  QV_LISTENER=$!
+  e2e_track $QV_LISTENER
+  QV_PORT=""
+  while [ "$tries" -gt 0 ]; do
+    QV_PORT=$(sed -n 's/.*listening on AF=2 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log")
+    [ -n "$QV_PORT" ] && return 0
+    tries=$((tries - 1))
+    sleep 0.1
+  done
+  return 1
+}
+
 e2e_fail() { echo "FAIL: $*" >&2; e2e_screen >&2; exit 1; }

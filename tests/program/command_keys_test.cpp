@@ -95,8 +95,14 @@ TEST_F(CommandKeys, EveryRowOfTheTableInBothModes) {
       {19, kAnsi, nullptr, "receive_command", 19},
       {23, kAnsi, nullptr, "ibm3101_toggle", 23},
       {30, kAnsi, nullptr, "ansi_toggle", 30},
-      // Unassigned: Alt-B, End, the NUL key, F11, Ctrl-Left, and codes no key has.
-      {48, kPc, nullptr, "", 48},
+      {48, kPc, nullptr, "review", 48},
+      {48, kIbm3101, nullptr, "review", 48},
+      {48, kAnsi, nullptr, "review", 48},
+      {35, kPc, nullptr, "hang_up", 35},
+      {35, kAnsi, nullptr, "hang_up", 35},
+      // Unassigned: Alt-G, Alt-N, End, the NUL key, F11, Ctrl-Left, and codes no key has.
+      {34, kPc, nullptr, "", 34},
+      {49, kIbm3101, nullptr, "", 49},
       {79, kIbm3101, nullptr, "", 79},
       {3, kPc, nullptr, "", 3},
       {133, kPc, nullptr, "", 133},
@@ -163,7 +169,7 @@ TEST_F(CommandKeys, AnEmptyStringSendsAndShowsNothing) {
 TEST_F(CommandKeys, UnassignedKeysDoNothing) {
   clear_screen_at(7, 3);
   std::string before = screen();
-  for (int scan : {48, 79, 3, 133, 0, 200}) press(scan);
+  for (int scan : {34, 49, 79, 3, 133, 0, 200}) press(scan);
   EXPECT_EQ(screen(), before);
   EXPECT_EQ(com1.sent(), "");
   EXPECT_EQ(sound.beeps(), 0);
@@ -173,7 +179,7 @@ TEST_F(CommandKeys, UnassignedKeysDoNothing) {
 
 TEST_F(CommandKeys, TheCursorPositionIsSavedForTheCommand) {
   clear_screen_at(9, 12);
-  dispatch_command(s, 48);
+  dispatch_command(s, 34);
   EXPECT_EQ(s.prompt.saved_row, 9);
   EXPECT_EQ(s.prompt.saved_col, 12);
 }

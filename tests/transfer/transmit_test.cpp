@@ -212,6 +212,31 @@ TEST_F(Transmit, AnXoffHoldsUntilXonOrAltO) {
   EXPECT_EQ(com1.sent(), file);
 }
 
+// Alt-H during a hold asks first; answered no, the hold goes on, and not
+// one more block goes out before the XON.
+TEST_F(Transmit, AltHDuringAnXoffHoldAsksAndTheHoldGoesOn) {
+  std::string file = text_of(300);
+  on_line = [&](std::string_view sent) {
+    if (sent.size() != 128 || sends.size() != 1) return;
+    com1.deliver("\x13");
+    com1.deliver_at_ticks(300, "\x11");
+  };
+  disk.put("F.TXT", file);
+  keys.extended(scan::kAltT).type("f.txt\r");
+  keys.at_tick(100).extended(scan::kAltH).at_tick(150).type("n");
+  std::string asked;  // the screen as the question waited for its answer
+  clock.on_wait = [&] {
+    if (asked.empty() && screen().find("(y/n)?") != std::string::npos) asked = screen();
+  };
+  settle(go(Step::LoopTop));
+  clock.on_wait = nullptr;
+  ASSERT_EQ(sends.size(), 3u);
+  EXPECT_NEAR(sends[1].tick, 300, 0.01);
+  EXPECT_EQ(com1.sent(), file);
+  EXPECT_NE(asked.find("<<XOFF>>\nHang up (y/n)?"), std::string::npos) << asked;
+  EXPECT_NE(screen().find("===END OF FILE  B:F.TXT==="), std::string::npos);
+}
+
 TEST_F(Transmit, AnXoffAndAnXonInOneReadDoNotStopIt) {
   on_line = [&](std::string_view) {
     if (sends.size() == 1) com1.deliver(std::string_view("\x13\x11", 2));

@@ -220,6 +220,48 @@ TEST_F(XmodemTransfer, AltTDuringTheStartWaitCancelsOtherKeysAreDropped) {
   EXPECT_EQ(keys.pending(), 0u);
 }
 
+// Alt-H cancels either way as Alt-R and Alt-T do (the far end cannot be
+// kept waiting for the answer), then asks to hang up.
+TEST_F(XmodemTransfer, AltHCancelsAsTheTransfersOwnKeyDoesThenAsksToHangUp) {
+  struct Way {
+    const char* name;
+    bool receiving;
+    const char* cancelled;
+    const char* ended;
+  };
+  const Way ways[] = {
+      {"receipt", true, "***Cancelled by Receiver", "===RECEIPT OF FILE B:IO.BIN TERMINATED==="},
+      {"transmission", false, "***Cancelled by Transmitter",
+       "===TRANSMISSION OF FILE B:IO.BIN TERMINATED==="},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    screen_clear(dev);
+    com1.clear_sent();
+    size_t dtr_changes = com1.dtr_changes().size();
+    if (way.receiving)
+      receive_into("IO.BIN");
+    else
+      send_from("IO.BIN", "abc");
+    keys.at_tick(clock.ticks() + 100).extended(scan::kAltH).at_tick(clock.ticks() + 400).type("y");
+    Next next = way.receiving ? receive() : transmit();
+    EXPECT_EQ(next.step, Step::Idle);
+    EXPECT_FALSE(s.capture.active || s.transmit.active);
+    EXPECT_NE(com1.sent().find(kCancelS), std::string::npos);
+    std::string text = screen();
+    size_t cancelled = text.find(way.cancelled);
+    size_t ended = text.find(way.ended);
+    size_t asked = text.find("Hang up (y/n)?");
+    size_t hung = text.find("===HUNG UP===");
+    ASSERT_NE(hung, std::string::npos) << text;
+    EXPECT_LT(cancelled, ended);
+    EXPECT_LT(ended, asked);
+    EXPECT_LT(asked, hung);
+    EXPECT_EQ(com1.dtr_changes().size(), dtr_changes + 2);
+    EXPECT_FALSE(s.xmodem.hang_up_asked);
+  }
+}
+
 TEST_F(XmodemTransfer, LineNoiseResumesTheStartWaitAndTheFileStillArrives) {
   std::string file = random_bytes(1000, 3);
   RemoteSender far = sender(file);
