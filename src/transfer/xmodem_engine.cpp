@@ -123,18 +123,22 @@ void check_frame(Receiver& r) {
   accept(r, data);
 }
 
+// The sender's cancel comes first, whatever its length: a frame begins with
+// SOH, and a frame that lost its SOH cannot begin with two CANs (24 is not
+// the complement of 24), so a storm of CANs longer than a frame is no long
+// block.
 void evaluate(Receiver& r) {
   const std::string& f = r.frame_buffer;
+  if (is_cancel(f)) {
+    show_line(r.actions, "***Cancelled by Transmitter");
+    return finish(r, End::CancelledBySender);
+  }
   if (f.size() == kFrameSize || f.size() == kFrameSize - 1) return check_frame(r);
   if (f.size() > kFrameSize) return reject(r, "**Long  Block in #");
   if (f.size() == 1 && f[0] == kEot) {
     show_line(r.actions, "***End of File - verified");
     send(r.actions, kAck);
     return finish(r, End::EndOfFile);
-  }
-  if (is_cancel(f)) {
-    show_line(r.actions, "***Cancelled by Transmitter");
-    return finish(r, End::CancelledBySender);
   }
   if (f.empty()) {
     show_line(r.actions, "***Timeout");

@@ -163,9 +163,11 @@ TEST(XmodemReceiver, EndsOnALoneEotOrCan) {
             "***Holding for Start...|Received Block # 1 - verified|***End of File - verified|");
 
   // A lone CAN, or several in a row as a sender that gives up sends them
-  // (lrzsz: ten, then ten backspaces), at the start or after a block.
+  // (lrzsz: ten, then ten backspaces), at the start or after a block; also a
+  // storm of them longer than a frame, which is no long block.
   for (const std::string& cancel :
-       {kCanS, std::string(2, kCan), std::string(10, kCan) + std::string(10, '\b')}) {
+       {kCanS, std::string(2, kCan), std::string(10, kCan) + std::string(10, '\b'),
+        std::string(kFrameSize, kCan), std::string(300, kCan)}) {
     for (bool after_block : {false, true}) {
       SCOPED_TRACE(testing::Message() << cancel.size() << " bytes, after a block " << after_block);
       ReceiverRig can;
