@@ -72,11 +72,14 @@ struct PrintoutState {
 };
 
 // What is known of the open line beyond its settings (session/): an XOFF
-// sent that an XON must follow, and whether the user has been told that
-// the line is not open.
+// sent that an XON must follow, whether the user has been told that the
+// line is not open, how often it has been opened, and what the watch for
+// the modem's results keeps of the text received.
 struct LineStatus {
   bool xoff_sent = false;
   bool down_told = false;
+  int openings = 0;
+  ResultWatch results;
 };
 
 // The reply being edited and the cursor place a dialogue on row 25 puts
@@ -133,13 +136,18 @@ struct TransmitState {
   bool end_asked = false;
 };
 
-// The waits of the XMODEM transfers (transfer/): the interval timer, and the
-// user's Alt-R or Alt-T read during a wait.
+// The waits of the XMODEM transfers (transfer/): the interval timer, the
+// user's Alt-R or Alt-T read during a wait, and what the remote said meanwhile.
 struct XmodemState {
   int start_seconds = 0;  // time of day, in whole seconds
   int64_t start_us = 0;   // the clock at the start, so a wait can sleep most of the interval
   int intervals = 0;      // counted since the wait began
   bool cancel_asked = false;
+  // The call under the transfer has ended, and the text of the remote (and
+  // of its modem) that the transfer read but that was not its own: the
+  // terminal shows it once the transfer is over.
+  bool call_lost = false;
+  std::string remote_text;
 };
 
 // The directory's page and header texts, and the call last dialled

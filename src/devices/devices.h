@@ -109,6 +109,10 @@ void line_open(Devices& dev, std::string_view text);
 int line_waiting(Devices& dev);  // at most 255
 int line_free(Devices& dev);
 std::string line_read(Devices& dev, int n);
+// Puts bytes back in front of what waits, as far as the buffer has room (the
+// first of them are dropped when it has not): the next read takes them
+// first. What a transfer read and was not its own goes on to the terminal so.
+void line_unread(Devices& dev, std::string_view bytes);
 void line_write(Devices& dev, std::string_view text);
 void line_close(Devices& dev);
 bool line_is_open(const Devices& dev);

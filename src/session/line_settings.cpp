@@ -20,7 +20,23 @@ void build_param_string(SessionState& s) {
 void reopen_line(SessionState& s) {
   line_close(s.dev);
   line_open(s.dev, s.line.param_string);
+  line_opened(s);
+}
+
+void line_opened(SessionState& s) {
   line_seen_open(s);
+  ++s.line_status.openings;
+  s.line_status.results = {};
+}
+
+std::vector<ModemResult> watch_received(SessionState& s, std::string_view received) {
+  return find_modem_results(s.line_status.results, received);
+}
+
+bool call_ended(SessionState& s, std::string_view received) {
+  bool no_carrier = false;
+  for (const ModemResult& r : watch_received(s, received)) no_carrier |= r.no_carrier;
+  return no_carrier || !line_is_open(s.dev);
 }
 
 void set_line_format(SessionState& s, std::string_view parity, std::string_view data_bits,
