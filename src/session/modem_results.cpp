@@ -16,7 +16,7 @@ struct ResultWord {
 };
 
 constexpr ResultWord kResultWords[] = {
-    {"OK", false},   {"CONNECT", true},      {"RING", false}, {"NO CARRIER", false},
+    {"OK", false},    {"CONNECT", true},      {"RING", false}, {"NO CARRIER", false},
     {"ERROR", false}, {"NO DIALTONE", false}, {"BUSY", false}, {"NO ANSWER", false},
 };
 constexpr std::string_view kNoCarrierLine = "\r\nNO CARRIER\r\n";

@@ -328,14 +328,16 @@ TEST_F(XmodemTransfer, AnAnswerWithMoreBytesIsThatAnswerAndTheRestShowsAfterward
   com1.deliver_at_ticks(2, kNakS);
   bool first = true;
   com1.on_send([&](std::string_view sent) {
-    if (sent.size() == kFrameSize) com1.deliver(first ? std::string("\x06x") : kAckS), first = false;
+    if (sent.size() == kFrameSize)
+      com1.deliver(first ? std::string("\x06x") : kAckS), first = false;
     if (sent == kEotS) com1.deliver(kAckS);
   });
   transmit();
   EXPECT_EQ(com1.sent(), frames_of(std::string(300, 'd')) + kEotS);
   EXPECT_LT(seconds(), 1.0);
   std::string text = screen();
-  EXPECT_NE(text.find("Sending Block # 1 - verified\nSending Block # 2 - verified\n"), std::string::npos)
+  EXPECT_NE(text.find("Sending Block # 1 - verified\nSending Block # 2 - verified\n"),
+            std::string::npos)
       << text;
   EXPECT_NE(text.find("===END OF FILE  B:SEND.BIN===\nx"), std::string::npos) << text;
 }
@@ -403,7 +405,8 @@ TEST_F(XmodemTransfer, APortThatGoesAwayEndsEitherTransferAtOnce) {
     EXPECT_LT(seconds() - start, 12.0);
     std::string text = screen();
     EXPECT_NE(text.find("<<>>"), std::string::npos) << text;
-    EXPECT_NE(text.find(sending ? "***Cancelled by Transmitter" : "***Carrier Lost"), std::string::npos)
+    EXPECT_NE(text.find(sending ? "***Cancelled by Transmitter" : "***Carrier Lost"),
+              std::string::npos)
         << text;
     EXPECT_FALSE(s.transmit.active);
     EXPECT_FALSE(s.capture.active);
