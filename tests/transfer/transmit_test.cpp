@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,59 @@ TEST_F(Transmit, BinarySendsEveryByteAndShowsNothing) {
   EXPECT_EQ(com1.line_controls().back(), 0x1a);
   EXPECT_NE(screen().find("\n(sending file as binary...)\n\n===END OF FILE  B:B.BIN===\n"),
             std::string::npos);
+}
+
+// Whatever resets the line format meanwhile (a capture that ends, a new
+// set of parameters, the defaults applied again, an XMODEM receipt that
+// ends), the rest of a binary file still goes at 8 data bits without
+// parity; the line's own format comes back at its end.
+TEST_F(Transmit, BinaryKeepsEightBitsWhateverCommandRunsMeanwhile) {
+  std::string file;
+  for (int i = 0; i < 600; ++i) file += static_cast<char>(i * 5 + 1);
+  disk.put("B.BIN", file);
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // keys typed before the transmission
+    std::function<void()> during;  // keys read after its first block
+    uint8_t after;                 // the line's own format at the end
+  };
+  const Case cases[] = {
+      {"a capture ends", [&] { keys.extended(scan::kAltR).type("cap.txt\r"); },
+       [&] { keys.extended(scan::kAltR); }, 0x1a},
+      {"new parameters", [] {}, [&] { keys.extended(scan::kAltP).type("3"); }, 0x1a},
+      {"the parameters reset", [] {}, [&] { keys.extended(scan::kAltP).type("f"); }, 0x1a},
+      {"the defaults applied again", [] {},
+       [&] { keys.extended(scan::kAltF).type("\x1b\r").type("y").type("n"); }, 0x1a},
+      {"an XMODEM receipt that ends", [] {},
+       [&] {
+         keys.extended(scan::kAltR).type("in.bin=x\r");
+         keys.at_tick(clock.ticks() + 200).extended(scan::kAltR);
+       },
+       0x1a},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_screen();
+    com1.clear_sent();
+    c.before();
+    settle(go(Step::LoopTop));
+    std::vector<uint8_t> formats;
+    std::string blocks;
+    on_line = [&](std::string_view sent) {
+      if (sent.size() != 128 && sent.size() != 88) return;
+      formats.push_back(com1.line_controls().back());
+      blocks += sent;
+    };
+    keys.extended(scan::kAltT).type("b.bin=b\r");
+    c.during();
+    settle(go(Step::LoopTop));
+    on_line = nullptr;
+    EXPECT_FALSE(s.transmit.active);
+    EXPECT_EQ(formats, std::vector<uint8_t>(5, 0x03));
+    EXPECT_EQ(com1.line_controls().back(), c.after);
+    EXPECT_EQ(blocks, file);
+    if (s.capture.active) keys.extended(scan::kAltR), settle(go(Step::LoopTop));
+  }
 }
 
 TEST_F(Transmit, PacedLinesGoOutWithABlankBeforeTheirCarriageReturn) {
