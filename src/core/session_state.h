@@ -53,12 +53,16 @@ struct AltKeyDialogue {
   std::string text;
 };
 
-// The terminal loop's typing and the Alt-key strings (terminal/).
+// The terminal loop's typing, the Alt-key strings and a key held for the
+// loop (terminal/).
 struct TerminalState {
   int typed_column = 0;
   bool alt_entry_pending = false;
   std::array<std::string, 10> alt_strings;  // Alt-1 .. Alt-9, Alt-0
   AltKeyDialogue alt_entry;
+  // A key that ended what a remote held the keyboard with (its tune, the
+  // line it asked for) while a block was shown: the loop takes it next.
+  std::string held_key;
 };
 
 // Printout (session/, the channels): on or off, and the text received or

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -101,8 +102,14 @@ std::string wait_for_key(Devices& dev);
 // "" when none came; the wait ends the moment the key arrives.
 std::string wait_key_for(Devices& dev, double ticks);
 // "? ", a typed line with the screen's editing, "?Redo from start" on a comma
-// outside quotes, then a new row.
-std::string read_line_input(Devices& dev);
+// outside quotes, then a new row. Escape or Ctrl-Break give the line up, and
+// so does an extended key, which comes back for the caller to act on: a
+// remote that asks for a line cannot hold the user there.
+struct TypedLine {
+  std::optional<std::string> text;  // none: given up
+  std::string key;                  // the extended key that gave it up
+};
+TypedLine read_line_input(Devices& dev);
 
 // ---- Serial line -----------------------------------------------------------
 void line_open(Devices& dev, std::string_view text);
@@ -173,8 +180,10 @@ void tone(Devices& dev, int frequency, double ticks);
 void pause(Devices& dev, double ticks, double tail = 1);
 void play(Devices& dev, std::string_view music);
 // Music from outside: a command that breaks the rules is passed over instead
-// of refusing the whole string, so it never fails.
-void play_what_it_can(Devices& dev, std::string_view music);
+// of refusing the whole string, so it never fails. In the foreground it
+// holds the caller until the tune has ended or a key is pressed: the key
+// stops the tune and is handed back (empty when none came).
+std::string play_what_it_can(Devices& dev, std::string_view music);
 
 // Blocks until a key or a line byte may be waiting, or the next deadline that
 // is really pending; the driver calls it after a pass that found nothing to do.

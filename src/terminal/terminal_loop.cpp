@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "core/places.h"
 #include "core/session_state.h"
@@ -200,14 +201,18 @@ void take_block(SessionState& s) {
   take_text(s, shown == 0 ? std::move(block) : block.substr(shown));
 }
 
+// The key held for the loop (one that stopped a remote's tune, or gave up
+// the line a remote asked for) comes before the keyboard's.
+std::string next_key(SessionState& s) {
+  if (!s.term.held_key.empty()) return std::exchange(s.term.held_key, {});
+  PlaceScope at(s.dev, place::kLoopKeys);
+  return poll_key(s.dev);
+}
+
 // After a block: keys between blocks, more blocks, XON once the buffer is empty.
 Next after_block(SessionState& s) {
   if (!s.term.alt_entry_pending) {
-    std::string key;
-    {
-      PlaceScope at(s.dev, place::kLoopKeys);
-      key = poll_key(s.dev);
-    }
+    std::string key = next_key(s);
     if (!key.empty()) return Next{Step::KeyStep, key, 0};
   }
   if (chars_waiting(s) > 0) return go(Step::ReceiveStep);
@@ -238,11 +243,7 @@ Next terminal_loop(SessionState& s) {
     if (s.split.line.empty()) s.split.column = 1;
     split_back_to_typing(s);
   }
-  std::string key;
-  {
-    PlaceScope at(s.dev, place::kLoopKeys);
-    key = poll_key(s.dev);
-  }
+  std::string key = next_key(s);
   if (!key.empty()) return key_step(s, key);
   return receive_due(s) ? go(Step::ReceiveStep) : go(Step::Idle);
 }
