@@ -161,10 +161,14 @@ std::string fresh_directory(SessionState& s) {
 
 }  // namespace
 
+// Failures here have a place of their own: a file that cannot be the
+// directory (a folder, a FIFO, a device, a link to nowhere) is the user's to
+// mend, and the terminal goes on meanwhile.
 void open_or_create_directory(SessionState& s) {
-  open_directory_file(s);
-  if (has_marker(get_record(s, 1))) return;
-  PlaceScope at(s.dev, place::kDirectoryFile);
+  PlaceScope at(s.dev, place::kDirectoryOpen);
+  file_open(s.dev, kDirectoryChannel, kDirectoryFile, FileMode::Random, kRecordLength);
+  s.dialing.directory_open = true;
+  if (has_marker(decode_record(record_get(s.dev, kDirectoryChannel, 1)))) return;
   bool had_bytes = file_length(s.dev, kDirectoryChannel) > 0;
   close_directory_file(s);
   if (had_bytes) file_keep_old(s.dev, kDirectoryFile);
