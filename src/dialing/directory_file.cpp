@@ -182,9 +182,22 @@ void close_directory_file(SessionState& s) {
   file_close(s.dev, kDirectoryChannel);
 }
 
+// An entry that the file does not hold whole (a file cut short) reads as a
+// free entry from where the file ends: what it has is kept, and nothing of
+// it reads as the NUL bytes past the end, which would show as @ and dial as
+// parameters no port takes.
 DirectoryRecord get_record(SessionState& s, int n) {
   PlaceScope at(s.dev, place::kDirectoryFile);
-  return decode_record(record_get(s.dev, kDirectoryChannel, n));
+  std::string bytes = record_get(s.dev, kDirectoryChannel, n);
+  if (n >= entry_record(1)) {
+    int64_t start = int64_t{kRecordLength} * (n - 1);
+    int64_t held =
+        std::clamp<int64_t>(file_length(s.dev, kDirectoryChannel) - start, 0, kRecordLength);
+    if (held < kRecordLength)
+      bytes.replace(static_cast<size_t>(held), std::string::npos,
+                    encode_record(empty_entry()).substr(static_cast<size_t>(held)));
+  }
+  return decode_record(bytes);
 }
 
 void put_record(SessionState& s, int n, const DirectoryRecord& record) {

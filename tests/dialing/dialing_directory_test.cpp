@@ -109,6 +109,33 @@ TEST_F(Directory, AnEmptyFileIsWrittenAnewWithNothingKept) {
   EXPECT_FALSE(disk.exists("quorvin.dir.old"));
 }
 
+// A file cut short: what is past its end reads as free entries, and a
+// record cut in two keeps the part it has.
+TEST_F(Directory, AFileCutShortShowsFreeEntriesPastItsEndAndKeepsWhatItHas) {
+  fresh_file();
+  DirectoryRecord whole = empty_entry();
+  whole.name = left_field("Whole BBS", kNameWidth);
+  set_number(whole, "555-0101");
+  whole.speed = "2400";
+  put_entry(5, whole);
+  DirectoryRecord half = whole;
+  half.name = left_field("Half kept", kNameWidth);
+  put_entry(7, half);
+  disk.put("quorvin.dir", file().substr(0, 128 * (entry_record(7) - 1) + kNameWidth));
+  session({"X\r"});
+  DirectoryRecord half_kept = empty_entry();
+  half_kept.name = half.name;
+  std::string expected = kFreshPage;
+  auto replace_row = [&](int row, const std::string& text) {
+    size_t at = 0;
+    for (int r = 1; r < row; ++r) at = expected.find('\n', at) + 1;
+    expected.replace(at, expected.find('\n', at) - at, text);
+  };
+  replace_row(9, entry_line(5, whole));
+  replace_row(11, entry_line(7, half_kept));
+  EXPECT_EQ(shots[0], expected);
+}
+
 // Something that cannot be the directory file where it belongs: Alt-D says
 // what and why, and the terminal goes on, the capture running as before.
 TEST_F(Directory, AFileThatCannotBeOpenedIsReportedAndTheTerminalGoesOn) {
