@@ -221,6 +221,20 @@ TEST_F(XmodemTransfer, AltTDuringTheStartWaitCancelsOtherKeysAreDropped) {
   EXPECT_EQ(keys.pending(), 0u);
 }
 
+// The receiver's cancel drops what the sender still has on its way: none of
+// it shows on the terminal afterwards.
+TEST_F(XmodemTransfer, TheReceiversCancelDropsWhatTheSenderStillSends) {
+  receive_into("IN.BIN");
+  com1.on_send([&](std::string_view sent) {
+    if (sent == kNakS) com1.deliver(build_frame(1, std::string(128, 'q')) + std::string(300, 'q'));
+  });
+  keys.extended(19);  // Alt-R, seen after the start wait's first read
+  receive();
+  EXPECT_TRUE(com1.sent().ends_with(kCancelS));
+  EXPECT_NE(screen().find("***Cancelled by Receiver"), std::string::npos);
+  EXPECT_EQ(screen().find("qqqq"), std::string::npos) << screen();
+}
+
 TEST_F(XmodemTransfer, LineNoiseResumesTheStartWaitAndTheFileStillArrives) {
   std::string file = random_bytes(1000, 3);
   RemoteSender far = sender(file);
@@ -523,7 +537,11 @@ TEST_F(XmodemTransfer, LineNoiseDuringATransmissionCancelsItAtTheLoopTop) {
 }
 
 // The way a user starts them: Alt-R or Alt-T, then a name with "=X".
+// With messages on, an XMODEM receipt tells the remote nothing before it
+// begins (a ready message would reach the sender as garbage before the
+// first NAK), and that the file was received at its end.
 TEST_F(XmodemTransfer, AltRWithXAtThePromptReceivesTheFile) {
+  s.line.messages = true;
   std::string file = random_bytes(700, 8);
   RemoteSender far = sender(file);
   far.attach();
@@ -538,6 +556,9 @@ TEST_F(XmodemTransfer, AltRWithXAtThePromptReceivesTheFile) {
   EXPECT_NE(text.find("***End of File - verified"), std::string::npos) << text;
   EXPECT_NE(text.find("===RECEIPT OF FILE B:IN.BIN TERMINATED==="), std::string::npos) << text;
   EXPECT_FALSE(s.capture.active);
+  EXPECT_EQ(com1.sent().substr(0, 1), kNakS);
+  EXPECT_EQ(com1.sent().find("READY"), std::string::npos);
+  EXPECT_TRUE(com1.sent().ends_with("\x07\r===FILE RECEIVED===\r"));
 }
 
 TEST_F(XmodemTransfer, AltTWithXAtThePromptSendsTheFile) {
