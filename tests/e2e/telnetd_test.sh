@@ -50,16 +50,31 @@ line=$(e2e_screen | grep -A1 'far\$ sleep 5' | tail -1 | sed 's/ *$//')
 [ "$line" = "^C" ] || e2e_fail "the line after the interrupt reads '$line', not '^C'"
 
 # ---- An XMODEM upload to rx at the shell --------------------------------------
-e2e_keys -l "clear; rx -X got.bin"
+# rx's last ACK and the text after it go out in one write, as they sometimes
+# do through telnetd: the upload must end at once, and no EOT must follow it
+# to the shell, which would take it for Ctrl-D and log out.
+cat >"$QV_WORK/far/one_write.pl" <<'PL'
+use IO::Select;
+my $in = IO::Select->new(\*STDIN);
+while (sysread(STDIN, my $b, 4096)) {
+  while ($in->can_read(0.2) && sysread(STDIN, my $more, 4096)) { $b .= $more }
+  syswrite(STDOUT, $b);
+}
+PL
+# rx starts once our side holds for its first NAK.
+e2e_keys -l "clear; (sleep 2; rx -X got.bin; printf '\\r\\nafter\$ ') | perl one_write.pl"
 e2e_keys Enter
-sleep 0.5
+sleep 0.3
 e2e_keys M-t
 e2e_wait_for "specification:" 50 || e2e_fail "no transmit prompt"
 e2e_keys -l "f300.bin=x"
 e2e_keys Enter
-e2e_wait_for "===END OF FILE  B:F300.BIN===" 300 || e2e_fail "the upload did not end"
+e2e_wait_for "===END OF FILE  B:F300.BIN===" 80 || e2e_fail "the upload did not end with rx's ACK"
 e2e_wait_for "far\$ " 50 || e2e_fail "the shell's prompt does not follow the upload"
+after=$(e2e_screen | sed -n '/===END OF FILE  B:F300.BIN===/,$p' | sed 's/ *$//' | grep -v '^$' | sed -n 2p)
+[ "$after" = "after\$" ] || e2e_fail "the text after the upload reads '$after', not 'after\$'"
 xm_same "$QV_WORK/F300.BIN" "$QV_WORK/far/got.bin" 1 000 || e2e_fail "rx did not get the file"
+sleep 11  # past the interval after which a sender that missed the ACK sends EOT again
 e2e_keys -l 'echo alive-$((6*7))'
 e2e_keys Enter
 e2e_wait_for "alive-42" 50 || e2e_fail "the shell is gone after the upload"
