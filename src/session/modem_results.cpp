@@ -46,25 +46,48 @@ std::optional<size_t> result_length(std::string_view line) {
   return line.size() - open;
 }
 
+// The text ending at bytes[at], as far back as a result can reach, the kept
+// bytes of earlier reads in front: copied into `out`, which it returns.
+std::string_view line_ending_at(const ResultWatch& watch, std::string_view bytes, size_t at,
+                                char (&out)[kLongestResult]) {
+  size_t from_bytes = std::min(at + 1, kLongestResult);
+  size_t from_tail = std::min(kLongestResult - from_bytes, watch.tail.size());
+  std::memcpy(out, watch.tail.data() + watch.tail.size() - from_tail, from_tail);
+  std::memcpy(out + from_tail, bytes.data() + at + 1 - from_bytes, from_bytes);
+  return {out, from_tail + from_bytes};
+}
+
+char before_lf(const ResultWatch& watch, std::string_view bytes, size_t at) {
+  if (at > 0) return bytes[at - 1];
+  return watch.tail.empty() ? '\0' : watch.tail.back();
+}
+
+constexpr std::string_view kFirstLetters = "OCRNEB";  // of the result words
+
+// A quick no for most line ends: no CR before the LF, or, where the LF
+// before it lies in these bytes too, a line too long for a result or one
+// that begins with no result's first letter. Only the first line end of a
+// read reaches back into the bytes before and is looked at closely.
+bool may_end_a_result(const ResultWatch& watch, std::string_view bytes, size_t at,
+                      size_t previous_lf) {
+  if (before_lf(watch, bytes, at) != '\r') return false;
+  if (previous_lf == std::string_view::npos) return true;
+  if (at - previous_lf + 2 > kLongestResult || at - previous_lf < 4) return false;
+  return kFirstLetters.find(bytes[previous_lf + 1]) != std::string_view::npos;
+}
+
 }  // namespace
 
 std::vector<ModemResult> find_modem_results(ResultWatch& watch, std::string_view bytes) {
   std::vector<ModemResult> found;
-  for (size_t at = 0; at < bytes.size(); ++at) {
+  size_t previous_lf = std::string_view::npos;
+  for (size_t at = 0; at < bytes.size(); previous_lf = at++) {
     const void* lf = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
     if (!lf) break;
     at = static_cast<size_t>(static_cast<const char*>(lf) - bytes.data());
-    // The text up to this LF, as far back as a result can reach, the kept
-    // bytes of earlier reads in front.
-    std::string_view here = bytes.substr(0, at + 1);
-    std::string line;
-    if (here.size() < kLongestResult) {
-      size_t need = std::min(kLongestResult - here.size(), watch.tail.size());
-      line = watch.tail.substr(watch.tail.size() - need);
-      line += here;
-    } else {
-      line = here.substr(here.size() - kLongestResult);
-    }
+    if (!may_end_a_result(watch, bytes, at, previous_lf)) continue;
+    char buffer[kLongestResult];
+    std::string_view line = line_ending_at(watch, bytes, at, buffer);
     std::optional<size_t> length = result_length(line);
     if (!length) continue;
     ModemResult r;
