@@ -85,10 +85,11 @@ void run_step(SessionState& s, Receipt& x) {
 
 }  // namespace
 
+// A port that went away took the call with it: nothing is cancelled then.
 Next cancel_xmodem_receipt(SessionState& s) {
   PlaceScope at(s.dev, place::kXmodemReceive);
   screen_put_line(s.dev, "");
-  screen_put_line(s.dev, "***Cancelled by Receiver");
+  screen_put_line(s.dev, line_is_open(s.dev) ? "***Cancelled by Receiver" : "***Carrier Lost");
   // The line failed a moment ago: the receipt ends whether or not it takes
   // the cancel.
   try {

@@ -121,13 +121,15 @@ Next xmodem_transmit_file(SessionState& s) {
 }
 
 // A failure inside the transmission left it for the terminal loop, whose top
-// ends it as the user's cancel would.
+// ends it as the user's cancel would; a port that went away took the call
+// with it, and nothing is cancelled then.
 Next cancel_xmodem_send(SessionState& s) {
   PlaceScope at(s.dev, place::kXmodemSend);
+  bool call_up = line_is_open(s.dev);
   screen_put_line(s.dev, "");
-  screen_put_line(s.dev, "***Cancelled by Transmitter");
+  screen_put_line(s.dev, call_up ? "***Cancelled by Transmitter" : "***Carrier Lost");
   file_close(s.dev, kTransmitChannel);
-  line_write(s.dev, std::string(xmodem::kCancel));
+  if (call_up) line_write(s.dev, std::string(xmodem::kCancel));
   xm_hand_to_terminal(s);
   return terminate_transmission(s);
 }

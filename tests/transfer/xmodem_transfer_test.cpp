@@ -397,6 +397,7 @@ TEST_F(XmodemTransfer, APortThatGoesAwayEndsEitherTransferAtOnce) {
   for (bool sending : {true, false}) {
     SCOPED_TRACE(sending);
     screen_clear(dev);
+    com1.clear_sent();
     if (!line_is_open(dev)) reopen_line(s);
     double start = seconds();
     if (sending) {
@@ -419,9 +420,8 @@ TEST_F(XmodemTransfer, APortThatGoesAwayEndsEitherTransferAtOnce) {
     EXPECT_LT(seconds() - start, 12.0);
     std::string text = screen();
     EXPECT_NE(text.find("<<>>"), std::string::npos) << text;
-    EXPECT_NE(text.find(sending ? "***Cancelled by Transmitter" : "***Carrier Lost"),
-              std::string::npos)
-        << text;
+    EXPECT_NE(text.find("***Carrier Lost"), std::string::npos) << text;
+    EXPECT_FALSE(com1.sent().ends_with(kCancelS));
     EXPECT_FALSE(s.transmit.active);
     EXPECT_FALSE(s.capture.active);
   }
