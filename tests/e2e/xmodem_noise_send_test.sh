@@ -4,7 +4,7 @@
 # doubled (seeded). Each ends intact or cancelled on both sides, and never is
 # a file reported as received that differs from the file sent. Most go
 # through: at least as many as from lrzsz's sx to rx over the same line (39
-# of 50; ours: 40, the rest given up by rx).
+# and 40 of 50 in two measurements; ours: 40, the rest given up by rx).
 set -u
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/xmodem_lib.sh"
