@@ -37,7 +37,9 @@ e2e_keys Enter
 e2e_wait_for "CONNECT 300" 200 || e2e_fail "no CONNECT"
 e2e_keys -l "PS1='far\$ '"
 e2e_keys Enter
-e2e_wait_for "far\$ " 100 || e2e_fail "no shell prompt"
+# The prompt alone on its row: the command's echo holds the same text.
+e2e_poll 100 sh -c "tmux -L $QV_SOCK capture-pane -p -t qv | grep -qx 'far\\\$ *'" ||
+  e2e_fail "no shell prompt"
 
 # ---- Ctrl-C: telnetd's Data Mark is a telnet command, not text ----------------
 e2e_keys -l "sleep 5"
@@ -69,10 +71,17 @@ e2e_keys M-t
 e2e_wait_for "specification:" 50 || e2e_fail "no transmit prompt"
 e2e_keys -l "f300.bin=x"
 e2e_keys Enter
-e2e_wait_for "===END OF FILE  B:F300.BIN===" 80 || e2e_fail "the upload did not end with rx's ACK"
-e2e_wait_for "far\$ " 50 || e2e_fail "the shell's prompt does not follow the upload"
-after=$(e2e_screen | sed -n '/===END OF FILE  B:F300.BIN===/,$p' | sed 's/ *$//' | grep -v '^$' | sed -n 2p)
-[ "$after" = "after\$" ] || e2e_fail "the text after the upload reads '$after', not 'after\$'"
+# A NAK from rx that came before our side held for it is asked again ten
+# seconds later; a sender that missed the ACK of the EOT never gets here.
+e2e_wait_for "===END OF FILE  B:F300.BIN===" 250 || e2e_fail "the upload did not end with rx's ACK"
+e2e_wait_for "after\$" 50 || e2e_fail "the text after rx's ACK does not follow the upload"
+# The row after the end shows that text first, with no Data Mark before it
+# (the shell's own prompt may follow on the same row).
+after=$(e2e_screen | sed -n '/===END OF FILE  B:F300.BIN===/,$p' | grep -v '^ *$' | sed -n 2p)
+case "$after" in
+  'after$'*) ;;
+  *) e2e_fail "the text after the upload reads '$after'" ;;
+esac
 xm_same "$QV_WORK/F300.BIN" "$QV_WORK/far/got.bin" 1 000 || e2e_fail "rx did not get the file"
 sleep 11  # past the interval after which a sender that missed the ACK sends EOT again
 e2e_keys -l 'echo alive-$((6*7))'
