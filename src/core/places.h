@@ -50,6 +50,7 @@ inline constexpr int kEntryLineOpen = 400;
 inline constexpr int kEntryStrips = 401;
 inline constexpr int kDirectoryFile = 402;
 inline constexpr int kDialWrite = 403;
+inline constexpr int kDirectoryOpen = 404;  // Alt-D opening, or making, the directory file
 inline constexpr int kLineReopen = 410;
 inline constexpr int kLineFormat = 411;
 inline constexpr int kManualLineOpen = 412;

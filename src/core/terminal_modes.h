@@ -16,8 +16,11 @@ struct ScreenCodeState {
   bool collecting = false;
   std::string sequence;   // the escape character first
   bool overlong = false;  // the sequence outgrew kMaxSequence and is dropped
-  int bright = 0;         // 0 or 8
-  int blink = 0;          // 0 or 16
+  // The opening of the line the sequence came on: one left unfinished on a
+  // line since opened again has ended with it.
+  int line_openings = 0;
+  int bright = 0;  // 0 or 8
+  int blink = 0;   // 0 or 16
   int reset_foreground = 7;
   int reset_background = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -121,14 +122,24 @@ std::string wait_for_key(Devices& dev);
 // "" when none came; the wait ends the moment the key arrives.
 std::string wait_key_for(Devices& dev, double ticks);
 // "? ", a typed line with the screen's editing, "?Redo from start" on a comma
-// outside quotes, then a new row.
-std::string read_line_input(Devices& dev);
+// outside quotes, then a new row. Escape or Ctrl-Break give the line up, and
+// so does an extended key, which comes back for the caller to act on: a
+// remote that asks for a line cannot hold the user there.
+struct TypedLine {
+  std::optional<std::string> text;  // none: given up
+  std::string key;                  // the extended key that gave it up
+};
+TypedLine read_line_input(Devices& dev);
 
 // ---- Serial line -----------------------------------------------------------
 void line_open(Devices& dev, std::string_view text);
 int line_waiting(Devices& dev);  // at most 255
 int line_free(Devices& dev);
 std::string line_read(Devices& dev, int n);
+// Puts bytes back in front of what waits, as far as the buffer has room (the
+// first of them are dropped when it has not): the next read takes them
+// first. What a transfer read and was not its own goes on to the terminal so.
+void line_unread(Devices& dev, std::string_view bytes);
 void line_write(Devices& dev, std::string_view text);
 void line_close(Devices& dev);
 bool line_is_open(const Devices& dev);
@@ -200,8 +211,10 @@ void tone(Devices& dev, int frequency, double ticks);
 void pause(Devices& dev, double ticks, double tail = 1);
 void play(Devices& dev, std::string_view music);
 // Music from outside: a command that breaks the rules is passed over instead
-// of refusing the whole string, so it never fails.
-void play_what_it_can(Devices& dev, std::string_view music);
+// of refusing the whole string, so it never fails. In the foreground it
+// holds the caller until the tune has ended or a key is pressed: the key
+// stops the tune and is handed back (empty when none came).
+std::string play_what_it_can(Devices& dev, std::string_view music);
 
 // Blocks until a key or a line byte may be waiting, or the next deadline that
 // is really pending, or deadline_us (-1: none) for a wait of the caller's

@@ -32,18 +32,21 @@ void erase_typed(Devices& dev, std::string& line, size_t count) {
   }
 }
 
+constexpr int kCtrlBreak = 3;
+
 // One typed line, shown as it is typed, without its Enter. Backspace takes
-// back the last character, Escape the whole line; extended keys and other
-// control keys do nothing.
-std::string edit_line(Devices& dev) {
+// back the last character; Escape, Ctrl-Break and an extended key give the
+// line up; other control keys do nothing.
+TypedLine edit_line(Devices& dev) {
   std::string line;
   for (;;) {
     std::string key = wait_for_key(dev);
-    if (is_extended(key)) continue;
+    if (is_extended(key)) return {std::nullopt, key};
     int c = static_cast<unsigned char>(key[0]);
-    if (c == kEnter) return line;
-    if (c == kBackspace || c == kEscape) {
-      erase_typed(dev, line, c == kBackspace ? 1 : line.size());
+    if (c == kEnter) return {line, {}};
+    if (c == kEscape || c == kCtrlBreak) return {};
+    if (c == kBackspace) {
+      erase_typed(dev, line, 1);
       continue;
     }
     if (c < ' ') continue;
@@ -117,12 +120,12 @@ int wait_key(Devices& dev) {
   return static_cast<unsigned char>(key[0]);
 }
 
-std::string read_line_input(Devices& dev) {
+TypedLine read_line_input(Devices& dev) {
   for (;;) {
     screen_put(dev, "? ");
-    std::string line = edit_line(dev);
+    TypedLine typed = edit_line(dev);
     screen_put(dev, "\r");
-    if (!has_bare_comma(line)) return line;
+    if (!typed.text || !has_bare_comma(*typed.text)) return typed;
     screen_put(dev, "?Redo from start\r");
   }
 }

@@ -166,6 +166,16 @@ std::string line_read(Devices& dev, int n) {
   return out;
 }
 
+void line_unread(Devices& dev, std::string_view bytes) {
+  ReceiveRing& r = ring(dev);
+  size_t room = kReceiveBufferSize - r.count;
+  if (bytes.size() > room) bytes.remove_prefix(bytes.size() - room);
+  r.head = (r.head + kReceiveBufferSize - bytes.size()) % kReceiveBufferSize;
+  for (size_t i = 0; i < bytes.size(); ++i)
+    r.bytes[(r.head + i) % kReceiveBufferSize] = static_cast<uint8_t>(bytes[i]);
+  r.count += bytes.size();
+}
+
 // Writing to a line that was never opened (or was closed) is a bad file
 // number, as for any channel. A port whose device has gone away since it
 // opened takes the text like a UART with its cable pulled: the loss was

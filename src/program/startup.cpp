@@ -145,7 +145,7 @@ void open_serial_line(SessionState& s) {
   line_close(s.dev);
   line_open(s.dev, s.line.param_string);
   if (!s.work.modem_init.empty()) line_write(s.dev, s.work.modem_init);
-  line_seen_open(s);
+  line_opened(s);
 }
 
 Next hand_over(SessionState& s) {

@@ -146,6 +146,17 @@ bool ansi_tune_due(const SessionState& s) {
   return s.ansi.on && ansi_tune_overdue(s.ansi, s.dev.clock->now_us());
 }
 
+bool ansi_in_sequence(const SessionState& s) {
+  return s.ansi.on && s.ansi.parser.state != AnsiParse::Ground;
+}
+
+void ansi_end_sequence(SessionState& s) {
+  AnsiParser& p = s.ansi.parser;
+  p.state = AnsiParse::Ground;
+  p.seq = AnsiSequence{};
+  p.in_param = false;
+}
+
 // What was held is received text: it goes where received text goes.
 void ansi_settle(SessionState& s) {
   PlaceScope at(s.dev, place::kLoopScreen);

@@ -25,6 +25,11 @@ void ansi_settle(SessionState& s);
 // When the terminal's idle must end to settle it (-1: nothing held).
 int64_t ansi_wake_us(const SessionState& s);
 
+// A sequence the remote left unfinished ends where the remote can no longer
+// be speaking (the modem's result, a reopened line): nothing of it is kept.
+bool ansi_in_sequence(const SessionState& s);
+void ansi_end_sequence(SessionState& s);
+
 // Typed text as the host reads it: UTF-8 for a host that sends UTF-8.
 std::string ansi_typed(const SessionState& s, const std::string& text);
 

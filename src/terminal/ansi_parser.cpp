@@ -16,6 +16,7 @@ constexpr uint8_t kBell = 0x07;
 constexpr uint8_t kDel = 0x7F;
 
 bool is_c0(uint8_t b) { return b < 0x20; }
+bool ends_line(uint8_t b) { return b == 0x0A || b == 0x0B || b == 0x0C; }
 bool is_intermediate(uint8_t b) { return b >= 0x20 && b <= 0x2F; }
 bool is_final(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
@@ -186,7 +187,11 @@ void ansi_parse(AnsiParser& p, uint8_t b, AnsiEvents& out) {
   }
   if (ends_sequence(p, b)) p.state = S::Ground;
   if (is_c0(b) && p.state != S::Ground && p.state != S::String) {
-    out.add({K::Execute, b, 1});  // controls act in the middle of a sequence
+    // Controls act in the middle of a sequence; a new line also ends it, so
+    // that a sequence a remote left unfinished at the end of a line (or the
+    // modem's result after a call ended) eats nothing of the next line.
+    if (ends_line(b)) p.state = S::Ground;
+    out.add({K::Execute, b, 1});
     return;
   }
   switch (p.state) {

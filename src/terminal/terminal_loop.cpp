@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "core/places.h"
 #include "core/session_state.h"
@@ -145,32 +146,76 @@ void show_block(SessionState& s, std::string& block) {
   display_block(s, block);
 }
 
+// Received text after stripping: to the capture, then to the screen.
+void take_text(SessionState& s, std::string text) {
+  apply_strip_pairs(s.line, text);
+  try {
+    capture_write(s, text);
+  } catch (const DeviceError&) {
+    // The file could not take the block (a full disk), but the screen can:
+    // what the remote sent is shown before the capture is ended.
+    show_block(s, text);
+    throw;
+  }
+  show_block(s, text);
+}
+
+// What a remote left unfinished ends where it can no longer be the
+// remote's: the escape sequence being collected, IBM 3101's and ANSI mode's.
+void end_sequences(SessionState& s) {
+  ScreenCodeState& codes = s.screen_codes;
+  codes.collecting = false;
+  codes.overlong = false;
+  codes.sequence.clear();
+  codes.line_openings = s.line_status.openings;
+  s.ibm3101.escape = 0;
+  ansi_end_sequence(s);
+}
+
+// The modem speaks: its result ends the remote's sequence before it is
+// shown. A result that began in an earlier block was swallowed by the
+// sequence that far (nothing of a result ends a sequence or begins one), and
+// that part is shown now.
+void modem_spoke(SessionState& s, const ModemResult& result) {
+  bool swallowed = result.begin < 0 && (s.screen_codes.collecting || ansi_in_sequence(s));
+  end_sequences(s);
+  if (!swallowed) return;
+  std::string head = result.text.substr(0, static_cast<size_t>(-result.begin));
+  apply_strip_pairs(s.line, head);
+  show_block(s, head);
+}
+
 void take_block(SessionState& s) {
   std::string block;
   {
     PlaceScope at(s.dev, place::kLoopReceive);
     block = line_read(s.dev, line_waiting(s.dev));
   }
-  apply_strip_pairs(s.line, block);
-  try {
-    capture_write(s, block);
-  } catch (const DeviceError&) {
-    // The file could not take the block (a full disk), but the screen can:
-    // what the remote sent is shown before the capture is ended.
-    show_block(s, block);
-    throw;
+  if (s.screen_codes.line_openings != s.line_status.openings) end_sequences(s);
+  size_t shown = 0;
+  for (const ModemResult& result : watch_received(s, block)) {
+    if (result.begin > static_cast<int64_t>(shown)) {
+      auto begin = static_cast<size_t>(result.begin);
+      take_text(s, block.substr(shown, begin - shown));
+      shown = begin;
+    }
+    modem_spoke(s, result);
   }
-  show_block(s, block);
+  take_text(s, shown == 0 ? std::move(block) : block.substr(shown));
+}
+
+// The key held for the loop (one that stopped a remote's tune, or gave up
+// the line a remote asked for) comes before the keyboard's.
+std::string next_key(SessionState& s) {
+  if (!s.term.held_key.empty()) return std::exchange(s.term.held_key, {});
+  PlaceScope at(s.dev, place::kLoopKeys);
+  return poll_key(s.dev);
 }
 
 // After a block: keys between blocks, more blocks, XON once the buffer is empty.
 Next after_block(SessionState& s) {
   if (!s.term.alt_entry_pending) {
-    std::string key;
-    {
-      PlaceScope at(s.dev, place::kLoopKeys);
-      key = poll_key(s.dev);
-    }
+    std::string key = next_key(s);
     if (!key.empty()) return Next{Step::KeyStep, key, 0};
   }
   if (chars_waiting(s) > 0) return go(Step::ReceiveStep);
@@ -202,11 +247,7 @@ Next terminal_loop(SessionState& s) {
     split_back_to_typing(s);
   }
   if (ansi_tune_due(s)) ansi_settle(s);
-  std::string key;
-  {
-    PlaceScope at(s.dev, place::kLoopKeys);
-    key = poll_key(s.dev);
-  }
+  std::string key = next_key(s);
   if (!key.empty()) return key_step(s, key);
   return receive_due(s) ? go(Step::ReceiveStep) : go(Step::Idle);
 }

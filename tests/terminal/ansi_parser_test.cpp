@@ -84,6 +84,7 @@ TEST(AnsiParser, TheGrammarOfEcma48) {
        "c\x1b(B\x1b#8",
        "{7}{8}{c}{(B}{#8}"},
       {"controls act inside a sequence", "\x1b[1\r;2H", "<0d>[1;2H]"},
+      {"a new line acts and ends the sequence", "\x1b[1\nNO\x1b(\fA\x1b\vB", "<0a>NO<0c>A<0b>B"},
       {"CAN ends a sequence", "\x1b[1\x18X", "<18>X"},
       {"SUB ends a sequence", "\x1b]0;x\x1aX", "<1a>X"},
       {"ESC ends a sequence and begins one", "\x1b[1\x1b[2H", "[2H]"},

@@ -177,6 +177,24 @@ TEST(EmulatedModem, TelnetCommandsSplitAcrossReads) {
   EXPECT_EQ(peer.take(), replies);
 }
 
+// A telnet server sends its Data Mark as TCP urgent data (telnetd after an
+// interrupt, and after every rx or sx run). Read in its place in the stream,
+// it is a telnet command like any other and never reaches the screen.
+TEST(EmulatedModem, UrgentDataIsReadInPlaceAndTheDataMarkIsNotShown) {
+  ModemRig rig;
+  test::Listener l = listen_loopback();
+  Peer peer = binary_telnet_call(rig, l);
+  ASSERT_TRUE(peer.fd);
+  rig.take();
+  ASSERT_TRUE(peer.send("^C"));
+  const char mark[] = {IAC, '\xf2'};
+  ASSERT_EQ(::send(peer.fd.fd, mark, sizeof mark, MSG_OOB | MSG_NOSIGNAL), 2);
+  ASSERT_TRUE(peer.send("\r\n$ "));
+  ASSERT_TRUE(rig.run_until([&] { return rig.seen.size() >= 6; }, &peer));
+  rig.settle(&peer);
+  EXPECT_EQ(rig.take(), "^C\r\n$ ");
+}
+
 TEST(EmulatedModem, BreakGoesToATelnetHostAsBreak) {
   ModemRig rig;
   test::Listener l = listen_loopback();
