@@ -4,7 +4,11 @@
 # measured side by side: from the first byte written until the pane shows the
 # last line. Medians of 5 runs each; prints both rates and their ratio (the
 # target is at least 3). Fails only when it cannot run.
-# With QV_BELLS=1 every line ends in a bell (bench/bells_tmux.sh).
+# In the same run, a remote's coloured, cursor-addressed screens (a row
+# addressed, a colour every word, the rest of the row erased) into the
+# program in ANSI mode and into picocom, whose pane tmux itself draws.
+# With QV_BELLS=1 every line ends in a bell (bench/bells_tmux.sh), and the
+# screens are left out.
 # Usage: receive_tmux.sh path/to/quorvin [megabytes] [runs]
 . "$(dirname "$0")/../tests/e2e/lib.sh"
 e2e_init "$1"
@@ -22,7 +26,16 @@ awk -v bytes=$((megabytes * 1000000)) -v bells="$bells" 'BEGIN {
 }' > "$data"
 what="text"
 [ "$bells" = 1 ] && what="text with a bell on every line"
-bytes=$(stat -c %s "$data")
+screens="$QV_WORK/screens.txt"
+awk -v bytes=$((megabytes * 1000000)) 'BEGIN {
+  for (n = 0; size < bytes; n++) {
+    row = sprintf("\033[%d;1H", 1 + n % 24);
+    for (w = 0; w < 8; w++) row = row sprintf("\033[1;3%d;4%dmword%d\033[0m ", (n + w) % 8, w % 2, w);
+    row = row "\033[K";
+    printf "%s", row;
+    size += length(row);
+  }
+}' > "$screens"
 
 now_ns() { date +%s%N; }
 
@@ -40,9 +53,11 @@ stop_pair() { kill "$pair_pid" 2>/dev/null; wait "$pair_pid" 2>/dev/null; }
 
 start_program() {
   case "$1" in
-    quorvin)
+    quorvin|quorvin-ansi)
       rm -f "$QV_WORK"/quorvin.*
-      e2e_start "$QV_BIN --com1 $QV_WORK/com"
+      local mode=""
+      [ "$1" = quorvin-ansi ] && mode="--emulation ansi"
+      e2e_start "$QV_BIN $mode --com1 $QV_WORK/com"
       e2e_wait_for "Hit any key" 200 >/dev/null || return 1
       e2e_keys Space
       e2e_wait_for "===Proceed" 200 >/dev/null ;;
@@ -54,11 +69,13 @@ start_program() {
 
 # One run: seconds from the first byte written until the last line shows.
 one_run() {
-  local program=$1 marker="END-OF-FLOOD-$RANDOM$RANDOM" t0 t1 tries=3000
+  local program=$1 file=$2 marker="END-OF-FLOOD-$RANDOM$RANDOM" t0 t1 tries=3000
   start_pair || return 1
   start_program "$program" || { stop_pair; return 1; }
   t0=$(now_ns)
-  { cat "$data"; printf '%s\r\n' "$marker"; } > "$QV_WORK/far"
+  local at=""
+  [ "$file" = "$screens" ] && at='\033[24;1H'
+  { cat "$file"; printf "$at%s\r\n" "$marker"; } > "$QV_WORK/far"
   until e2e_screen | grep -qF "$marker"; do
     tries=$((tries - 1)); [ "$tries" -gt 0 ] || { stop_pair; return 1; }
     sleep 0.01
@@ -72,16 +89,28 @@ one_run() {
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 declare -A times
+cases="quorvin:text picocom:text"
+[ "$bells" = 1 ] || cases="$cases quorvin-ansi:screens picocom:screens"
 for ((i = 0; i < runs; i++)); do
-  for program in quorvin picocom; do
-    us=$(one_run "$program") || { echo "receive_tmux: a $program run failed" >&2; exit 1; }
-    times[$program]+="$us "
+  for c in $cases; do
+    program=${c%%:*} stream=${c##*:}
+    file=$data
+    [ "$stream" = screens ] && file=$screens
+    us=$(one_run "$program" "$file") || { echo "receive_tmux: a $program run failed" >&2; exit 1; }
+    times[$c]+="$us "
   done
 done
-q=$(echo "${times[quorvin]}" | tr ' ' '\n' | grep . | median)
-p=$(echo "${times[picocom]}" | tr ' ' '\n' | grep . | median)
-awk -v b="$bytes" -v q="$q" -v p="$p" -v w="$what" 'BEGIN {
-  qr = b / q; pr = b / p;
-  printf "receive in tmux (%s): quorvin %.1f MB/s, picocom %.1f MB/s, ratio %.2f (target 3), medians of runs of %.0f MB\n",
-    w, qr, pr, qr / pr, b / 1e6
-}'
+rate_line() {
+  local q p b
+  q=$(echo "${times[$1]}" | tr ' ' '\n' | grep . | median)
+  p=$(echo "${times[$2]}" | tr ' ' '\n' | grep . | median)
+  b=$(stat -c %s "$3")
+  awk -v b="$b" -v q="$q" -v p="$p" -v w="$4" 'BEGIN {
+    qr = b / q; pr = b / p;
+    printf "receive in tmux (%s): quorvin %.1f MB/s, picocom %.1f MB/s, ratio %.2f (target 3), medians of runs of %.0f MB\n",
+      w, qr, pr, qr / pr, b / 1e6
+  }'
+}
+rate_line quorvin:text picocom:text "$data" "$what"
+[ "$bells" = 1 ] ||
+  rate_line quorvin-ansi:screens picocom:screens "$screens" "coloured, cursor-addressed screens, ANSI mode"

@@ -1,7 +1,8 @@
 // The command interpreter fed arbitrary bytes from the computer, with time
-// passing and call outcomes arriving at random: it must not crash, keep its
-// command line bounded, and answer each byte with a bounded amount of text
-// (a repeated line, A/, can answer with a line's worth).
+// passing, call outcomes and DTR drops arriving at random: it must not
+// crash, leave no dial going past a DTR drop, keep its command line bounded,
+// and answer each byte with a bounded amount of text (a repeated line, A/,
+// can answer with a line's worth).
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,8 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else if (op < 0xF8) {
       now += int64_t{op - 0xEF} * 250000;
       hayes_tick(e, now, port);
-    } else {
+    } else if (op < 0xFF) {
       hayes_call_event(e, static_cast<CallEvent>(op % 4), now, port);
+    } else {
+      hayes_dtr_dropped(e, port);
+      if (e.mode == ModemMode::Dialing) std::abort();  // a call being made is abandoned
     }
     if (e.line.size() > kCommandLineMax) std::abort();
     if (port.terminal - before > 32 * kCommandLineMax + 64) std::abort();

@@ -1,8 +1,10 @@
 // Any bytes from the line through the terminal loop's receive path, with the
-// first input byte choosing strip pairs, echo, split-screen and IBM 3101
-// mode: no crash, the escape sequence kept bounded, the screen model whole
-// (rows a permutation, row 25 in its place, cursors on the screen), the 3101
-// state in range, and every byte taken.
+// first input byte choosing strip pairs, echo, split-screen, IBM 3101 mode
+// ANSI mode (with either character set) and the review shown: no crash, the
+// escape sequence kept bounded, the screen model whole (rows a permutation,
+// row 25 in its place, cursors on the screen, a shown review within its
+// document), the 3101 state in range, in ANSI mode row 25 never written by
+// the remote, and every byte taken.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,10 +12,12 @@
 
 #include "core/session_state.h"
 #include "devices/devices.h"
+#include "devices/scroll_back.h"
 #include "program/driver.h"
 #include "support/scripted_keyboard.h"
 #include "support/simulated_line.h"
 #include "support/virtual_clock.h"
+#include "terminal/ansi_engine.h"
 
 using namespace qv;
 
@@ -43,7 +47,9 @@ bool model_whole(const ScreenModel& m) {
     if (p.order[kScreenRows - 1] != kScreenRows - 1) return false;
     if (p.row < 1 || p.row > kScreenRows || p.col < 1 || p.col > kScreenCols) return false;
   }
-  return true;
+  if (m.review.on && (m.review.top < document_first(m) || m.review.top > document_last_top(m)))
+    return false;
+  return m.kept.rows.size() <= m.kept.limit;
 }
 
 bool state_sound(const SessionState& s, const Devices& dev) {
@@ -74,10 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.line.echo = mode & 1;
   s.split.on = mode & 2;
   s.ibm3101.on = mode & 16;
+  s.ansi.on = !s.ibm3101.on && (mode & 32);
+  s.ansi.utf8 = mode & 64;
+  ansi_reset(s.ansi);
+  const ScreenRow status = screen_row(dev.screen, 0, kScreenRows);
+  // Only the typing line of split screen writes row 25 here.
+  const bool row25_kept = s.ansi.on && !s.split.on;
   s.line.strip_count = (mode >> 2) & 3;
   s.line.strips[0] = {'\0', ""};
   s.line.strips[1] = {'\n', "\r"};
   s.line.strips[2] = {'\x1b', ""};
+  dev.screen.kept.limit = 50;  // the ring wraps within a short input
+  if (mode & 32) screen_show_review(dev, ReviewView{});
 
   Next next = go(Step::LoopTop);
   try {
@@ -86,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (next.step == Step::Exit) std::abort();
       next = run_step(s, next);
       if (!state_sound(s, dev)) std::abort();
+      if (row25_kept && screen_row(dev.screen, 0, kScreenRows) != status) std::abort();
     }
   } catch (const test::ClockStalled&) {
     return 0;  // more keyboard lines asked for than Enters typed: the program waits

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ansi_state.h"
 #include "devices/ascii.h"
 #include "devices/host/host_devices.h"
 #include "devices/host/host_options.h"
@@ -25,6 +26,7 @@ int run(const qv::HostOptions& options) {
   try {
     qv::HostDevices host(options, STDIN_FILENO, STDOUT_FILENO);
     qv::ProgramOptions program;
+    program.emulation = {options.ansi, options.utf8};
     program.auto_download = options.auto_download;
     status = qv::run_program(host.devices(), &report, program);
   } catch (const std::runtime_error& e) {

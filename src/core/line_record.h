@@ -29,4 +29,11 @@ struct LineSettings {
   bool operator==(const LineSettings&) const = default;
 };
 
+// What the session keeps of the received text to find the modem's result
+// lines in it (session/modem_results.h): the last bytes, so that a result
+// split between reads is still found.
+struct ResultWatch {
+  std::string tail;
+};
+
 }  // namespace qv

@@ -35,6 +35,11 @@ enum class Step {
   // itself (its text is what came from the opening on).
   ZmodemAutoReceive,
 
+  // A hang-up the user has confirmed (Alt-H): a running transmission is
+  // ended first, as its own key would end it, then the line hangs up.
+  HangUpTransfer,
+  HangUpLine,
+
   // Start-up from its first step and its re-entry points.
   Startup,
   StartupStep3,

@@ -52,10 +52,12 @@ inline constexpr int kEntryLineOpen = 400;
 inline constexpr int kEntryStrips = 401;
 inline constexpr int kDirectoryFile = 402;
 inline constexpr int kDialWrite = 403;
+inline constexpr int kDirectoryOpen = 404;  // Alt-D opening, or making, the directory file
 inline constexpr int kLineReopen = 410;
 inline constexpr int kLineFormat = 411;
 inline constexpr int kManualLineOpen = 412;
 inline constexpr int kRedial = 420;
+inline constexpr int kHangUp = 430;
 
 // Function keys.
 inline constexpr int kKeyFile = 500;

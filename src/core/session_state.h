@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ansi_state.h"
 #include "core/function_key_table.h"
 #include "core/line_record.h"
 #include "core/settings_table.h"
@@ -54,14 +55,18 @@ struct AltKeyDialogue {
   std::string text;
 };
 
-// The terminal loop's typing and the Alt-key strings (terminal/), and how
-// much of a ZMODEM sender's opening the received text has shown so far.
+// The terminal loop's typing, the Alt-key strings, a key held for the loop
+// and how much of a ZMODEM sender's opening the received text has shown so
+// far (terminal/).
 struct TerminalState {
   int typed_column = 0;
   bool alt_entry_pending = false;
   std::array<std::string, 10> alt_strings;  // Alt-1 .. Alt-9, Alt-0
   AltKeyDialogue alt_entry;
   ZmodemStartScan zmodem_start;
+  // A key that ended what a remote held the keyboard with (its tune, the
+  // line it asked for) while a block was shown: the loop takes it next.
+  std::string held_key;
 };
 
 // Printout (session/, the channels): on or off, and the text received or
@@ -75,11 +80,14 @@ struct PrintoutState {
 };
 
 // What is known of the open line beyond its settings (session/): an XOFF
-// sent that an XON must follow, and whether the user has been told that
-// the line is not open.
+// sent that an XON must follow, whether the user has been told that the
+// line is not open, how often it has been opened, and what the watch for
+// the modem's results keeps of the text received.
 struct LineStatus {
   bool xoff_sent = false;
   bool down_told = false;
+  int openings = 0;
+  ResultWatch results;
 };
 
 // The reply being edited and the cursor place a dialogue on row 25 puts
@@ -141,13 +149,20 @@ struct TransmitState {
   bool end_asked = false;
 };
 
-// The waits of the XMODEM transfers (transfer/): the interval timer, and the
-// user's Alt-R or Alt-T read during a wait.
+// The waits of the XMODEM transfers (transfer/): the interval timer, the
+// user's Alt-R or Alt-T read during a wait (or Alt-H, which cancels as they
+// do and then asks to hang up), and what the remote said meanwhile.
 struct XmodemState {
   int start_seconds = 0;  // time of day, in whole seconds
   int64_t start_us = 0;   // the clock at the start, so a wait can sleep most of the interval
   int intervals = 0;      // counted since the wait began
   bool cancel_asked = false;
+  bool hang_up_asked = false;
+  // The call under the transfer has ended, and the text of the remote (and
+  // of its modem) that the transfer read but that was not its own: the
+  // terminal shows it once the transfer is over.
+  bool call_lost = false;
+  std::string remote_text;
 };
 
 // A download of this run that was cut short: offered again with the same
@@ -165,9 +180,12 @@ struct BatchState {
   std::vector<CutDownload> cut;
 };
 
-// What the host asked of the program at its start (program/).
+// What the host asked of the program at its start (program/): the
+// emulation the terminal starts in, and whether a ZMODEM sender's opening
+// starts a receipt.
 struct ProgramOptions {
-  bool auto_download = true;  // a ZMODEM sender's opening starts a receipt
+  EmulationChoice emulation;
+  bool auto_download = true;
 };
 
 // The directory's page and header texts, and the call last dialled
@@ -225,6 +243,8 @@ struct SessionState {
   ScreenCodeState screen_codes;  // terminal/
   SplitLine split;               // terminal/
   Ibm3101State ibm3101;          // terminal/
+  AnsiState ansi;                // terminal/
+  ReviewState review;            // terminal/
 
   FilePromptState file_prompt;      // transfer/
   CaptureState capture;             // transfer/
@@ -234,7 +254,7 @@ struct SessionState {
   DialingState dialing;             // dialing/
   KeyDirectoryState key_directory;  // keys/
   StartupState startup;             // program/
-  ProgramOptions options;           // program/
+  ProgramOptions options;           // program/: the host's choices
 
   // The non-recoverable report, handed to the program's caller at the end:
   // the recovery's (session/), or the driver's for a failure of a rule.

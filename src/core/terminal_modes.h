@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace qv {
@@ -15,8 +16,11 @@ struct ScreenCodeState {
   bool collecting = false;
   std::string sequence;   // the escape character first
   bool overlong = false;  // the sequence outgrew kMaxSequence and is dropped
-  int bright = 0;         // 0 or 8
-  int blink = 0;          // 0 or 16
+  // The opening of the line the sequence came on: one left unfinished on a
+  // line since opened again has ended with it.
+  int line_openings = 0;
+  int bright = 0;  // 0 or 8
+  int blink = 0;   // 0 or 16
   int reset_foreground = 7;
   int reset_background = 0;
 };
@@ -25,6 +29,18 @@ struct SplitLine {
   bool on = false;
   std::string line;  // typed since the last Enter or Escape, not yet sent
   int column = 1;    // where the next typed character shows on row 25
+};
+
+// The review of the rows that scrolled away (Alt-B). Whether it is shown,
+// and from which row, is the screen model's (ReviewView); this is what the
+// keys of the review keep between them.
+struct ReviewState {
+  std::string search;     // the text looked for last; its rows are highlighted
+  int64_t found = -1;     // the document row the last search landed on
+  bool typing = false;    // a text to look for is being typed on row 25
+  bool backward = false;  // which way the search being typed goes
+  std::string typed;
+  std::string note;  // said on row 25 until the next key ("not found")
 };
 
 struct Ibm3101State {

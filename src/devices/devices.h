@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,10 +78,30 @@ void screen_clear(Devices& dev);
 // Blanks columns first..last of a row in the current colours; the cursor stays
 // where it is and nothing scrolls, even at the end of row 24.
 void screen_blank(Devices& dev, int row, int first_col, int last_col);
+// Draws every code of the text as its glyph from (row, col) on in the current
+// colours, up to the end of the row; the cursor stays and nothing scrolls.
+void screen_write_cells(Devices& dev, int row, int col, std::string_view glyphs);
+// Rows top..bottom (within 1-24) move up by n, or down by -n; the rows that
+// come in are blank in the current colours. Every row that leaves the top of
+// the scrolling area leaves it here or through a new row of screen_put.
+void screen_scroll(Devices& dev, int top, int bottom, int n);
+// Inserts n blanks at (row, col), the cells from there moving right and
+// those past column 80 dropped; -n deletes n cells there, blanks coming in
+// at the end of the row. Current colours; the cursor stays.
+void screen_shift_cells(Devices& dev, int row, int col, int n);
 int cursor_row(const Devices& dev);
 int cursor_col(const Devices& dev);
 int screen_char_at(const Devices& dev, int row, int col);
 void screen_mode(Devices& dev, int mode, int colour, int write_page, int show_page);
+// The review of the rows that scrolled away (screen_model.h): shown in place
+// of the screen, or shown anew with another top, mark or row 25, while the
+// pages go on being written behind it; then the screen again, as it now
+// stands. A wait for a key (wait_for_key, wait_key, wait_key_for,
+// read_line_input) ends the review first: whatever asks the user something
+// must be seen.
+void screen_show_review(Devices& dev, ReviewView view);
+void screen_end_review(Devices& dev);
+bool screen_review_shown(const Devices& dev);
 
 // ---- Keyboard --------------------------------------------------------------
 // The terminal has gone for good (hung up, or the program was told to end):
@@ -102,14 +123,24 @@ std::string wait_for_key(Devices& dev);
 // "" when none came; the wait ends the moment the key arrives.
 std::string wait_key_for(Devices& dev, double ticks);
 // "? ", a typed line with the screen's editing, "?Redo from start" on a comma
-// outside quotes, then a new row.
-std::string read_line_input(Devices& dev);
+// outside quotes, then a new row. Escape or Ctrl-Break give the line up, and
+// so does an extended key, which comes back for the caller to act on: a
+// remote that asks for a line cannot hold the user there.
+struct TypedLine {
+  std::optional<std::string> text;  // none: given up
+  std::string key;                  // the extended key that gave it up
+};
+TypedLine read_line_input(Devices& dev);
 
 // ---- Serial line -----------------------------------------------------------
 void line_open(Devices& dev, std::string_view text);
 int line_waiting(Devices& dev);  // at most 255
 int line_free(Devices& dev);
 std::string line_read(Devices& dev, int n);
+// Puts bytes back in front of what waits, as far as the buffer has room (the
+// first of them are dropped when it has not): the next read takes them
+// first. What a transfer read and was not its own goes on to the terminal so.
+void line_unread(Devices& dev, std::string_view bytes);
 void line_write(Devices& dev, std::string_view text);
 void line_close(Devices& dev);
 bool line_is_open(const Devices& dev);
@@ -121,9 +152,17 @@ size_t line_take(Devices& dev, char* out, size_t max);
 // Everything written has left the port (the UART's transmitter is empty):
 // a streaming sender writes its next piece then, and the queue never grows.
 bool line_sent(Devices& dev);
-// Whether the far end is there: a modem's carrier. A port that cannot tell
-// says it is.
-bool line_carrier(Devices& dev);
+// The rows of the screen the remote writes, for a line that can tell the far
+// end (the emulated modem's telnet window size); kept for lines opened later.
+void line_window_rows(Devices& dev, int rows);
+// Whether the open line carries a call, as far as its port can tell: a
+// closed line carries none, and a port that cannot tell (a pty) counts as
+// carrying one, so that a hang-up is never refused for want of knowing.
+bool line_has_call(Devices& dev);
+// Hangs up the way a modem is told to: DTR down for kHangUpTicks, then up
+// again. The emulated modem ends its call as the host closing it would.
+inline constexpr double kHangUpTicks = 18;  // about a second
+void line_hang_up(Devices& dev);
 // Registers by port address: 0x3FB/0x3FD (COM1), 0x2FB/0x2FD (COM2).
 int uart_read(Devices& dev, int reg);
 void uart_write(Devices& dev, int reg, int value);
@@ -189,11 +228,14 @@ void tone(Devices& dev, int frequency, double ticks);
 void pause(Devices& dev, double ticks, double tail = 1);
 void play(Devices& dev, std::string_view music);
 // Music from outside: a command that breaks the rules is passed over instead
-// of refusing the whole string, so it never fails.
-void play_what_it_can(Devices& dev, std::string_view music);
+// of refusing the whole string, so it never fails. In the foreground it
+// holds the caller until the tune has ended or a key is pressed: the key
+// stops the tune and is handed back (empty when none came).
+std::string play_what_it_can(Devices& dev, std::string_view music);
 
 // Blocks until a key or a line byte may be waiting, or the next deadline that
-// is really pending; the driver calls it after a pass that found nothing to do.
-void devices_idle(Devices& dev);
+// is really pending, or deadline_us (-1: none) for a wait of the caller's
+// own; the driver calls it after a pass that found nothing to do.
+void devices_idle(Devices& dev, int64_t deadline_us = -1);
 
 }  // namespace qv

@@ -32,18 +32,21 @@ void erase_typed(Devices& dev, std::string& line, size_t count) {
   }
 }
 
+constexpr int kCtrlBreak = 3;
+
 // One typed line, shown as it is typed, without its Enter. Backspace takes
-// back the last character, Escape the whole line; extended keys and other
-// control keys do nothing.
-std::string edit_line(Devices& dev) {
+// back the last character; Escape, Ctrl-Break and an extended key give the
+// line up; other control keys do nothing.
+TypedLine edit_line(Devices& dev) {
   std::string line;
   for (;;) {
     std::string key = wait_for_key(dev);
-    if (is_extended(key)) continue;
+    if (is_extended(key)) return {std::nullopt, key};
     int c = static_cast<unsigned char>(key[0]);
-    if (c == kEnter) return line;
-    if (c == kBackspace || c == kEscape) {
-      erase_typed(dev, line, c == kBackspace ? 1 : line.size());
+    if (c == kEnter) return {line, {}};
+    if (c == kEscape || c == kCtrlBreak) return {};
+    if (c == kBackspace) {
+      erase_typed(dev, line, 1);
       continue;
     }
     if (c < ' ') continue;
@@ -58,6 +61,12 @@ std::string edit_line(Devices& dev) {
 
 void end_if_hung_up(const Devices& dev) {
   if (devices_hung_up(dev) != 0) throw TerminalGone{};
+}
+
+// Whatever waits for a key asks the user something (a prompt, a message to
+// acknowledge), which the review would hide.
+void show_the_screen(Devices& dev) {
+  if (screen_review_shown(dev)) screen_end_review(dev);
 }
 
 }  // namespace
@@ -76,6 +85,7 @@ std::string poll_key(Devices& dev) {
 
 std::string wait_for_key(Devices& dev) {
   dev.keys.pending_scan = -1;
+  show_the_screen(dev);
   for (;;) {
     end_if_hung_up(dev);
     std::string key = dev.keyboard->take_key();
@@ -86,6 +96,7 @@ std::string wait_for_key(Devices& dev) {
 
 std::string wait_key_for(Devices& dev, double ticks) {
   dev.keys.pending_scan = -1;
+  show_the_screen(dev);
   int64_t deadline = dev.clock->now_us() + ticks_to_us(ticks);
   for (;;) {
     end_if_hung_up(dev);
@@ -109,12 +120,12 @@ int wait_key(Devices& dev) {
   return static_cast<unsigned char>(key[0]);
 }
 
-std::string read_line_input(Devices& dev) {
+TypedLine read_line_input(Devices& dev) {
   for (;;) {
     screen_put(dev, "? ");
-    std::string line = edit_line(dev);
+    TypedLine typed = edit_line(dev);
     screen_put(dev, "\r");
-    if (!has_bare_comma(line)) return line;
+    if (!typed.text || !has_bare_comma(*typed.text)) return typed;
     screen_put(dev, "?Redo from start\r");
   }
 }

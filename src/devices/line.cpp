@@ -77,6 +77,7 @@ void line_open(Devices& dev, std::string_view text) {
   try {
     backend->open(*params);
     backend->set_line_control(control);
+    backend->set_window_rows(dev.line.window_rows);
   } catch (const DeviceFailure& f) {
     backend->close();
     raise_failure(dev, f.number);
@@ -107,6 +108,33 @@ void line_close(Devices& dev) {
 }
 
 bool line_is_open(const Devices& dev) { return port_open(dev); }
+
+void line_window_rows(Devices& dev, int rows) {
+  dev.line.window_rows = rows;
+  if (port_open(dev)) dev.line.backend->set_window_rows(rows);
+}
+
+bool line_has_call(Devices& dev) {
+  if (!port_open(dev)) return false;
+  try {
+    return dev.line.backend->call_state() != CallState::None;
+  } catch (const DeviceFailure& f) {
+    raise_failure(dev, f.number);
+  }
+}
+
+// The pause is the clock's, so the line goes on filling meanwhile and a
+// modem's answer to the hang-up is there when it has been given.
+void line_hang_up(Devices& dev) {
+  if (!port_open(dev)) return;
+  try {
+    dev.line.backend->set_dtr(false);
+    pause(dev, kHangUpTicks, 0);
+    if (port_open(dev)) dev.line.backend->set_dtr(true);
+  } catch (const DeviceFailure& f) {
+    raise_failure(dev, f.number);
+  }
+}
 
 int line_waiting(Devices& dev) {
   refresh(dev);
@@ -162,7 +190,15 @@ size_t line_take(Devices& dev, char* out, size_t max) {
   return take;
 }
 
-bool line_carrier(Devices& dev) { return !port_open(dev) || dev.line.backend->carrier(); }
+void line_unread(Devices& dev, std::string_view bytes) {
+  ReceiveRing& r = ring(dev);
+  size_t room = kReceiveBufferSize - r.count;
+  if (bytes.size() > room) bytes.remove_prefix(bytes.size() - room);
+  r.head = (r.head + kReceiveBufferSize - bytes.size()) % kReceiveBufferSize;
+  for (size_t i = 0; i < bytes.size(); ++i)
+    r.bytes[(r.head + i) % kReceiveBufferSize] = static_cast<uint8_t>(bytes[i]);
+  r.count += bytes.size();
+}
 
 // Writing to a line that was never opened (or was closed) is a bad file
 // number, as for any channel. A port whose device has gone away since it

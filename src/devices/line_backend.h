@@ -28,6 +28,9 @@ inline constexpr uint8_t kStickParity = 0x20;
 inline constexpr uint8_t kBreak = 0x40;
 }  // namespace lcr
 
+// What a port can tell of the call it carries.
+enum class CallState { None, Up, Unknown };
+
 // One serial port: a termios device, the emulated modem, or a test double.
 // Failures are thrown as DeviceFailure{number} from the calls the program
 // makes (open, read, write, set_line_control); one found in service() is kept
@@ -47,9 +50,15 @@ class LineBackend {
   virtual void set_line_control(uint8_t value) = 0;
   // True when everything written has left the port.
   virtual bool transmitter_empty() = 0;
-  // Whether the far end is there (a modem's carrier); a port that cannot
-  // tell says it is.
-  virtual bool carrier() { return true; }
+  // The rows the remote may write (25, or 24 in ANSI mode), for a port that
+  // can tell the far end its window size; never throws.
+  virtual void set_window_rows(int) {}
+  // The call: the emulated modem knows it, a serial port tells it by its
+  // carrier where the driver reports one.
+  virtual CallState call_state() { return CallState::Unknown; }
+  // Data terminal ready, which a modem watches: while it is down the modem
+  // hangs up. Opening the port raises it.
+  virtual void set_dtr(bool on) { (void)on; }
 
   // For the waits: the next time the backend wants a turn (absolute
   // microseconds of the clock, -1 none), and the turn, which never throws.

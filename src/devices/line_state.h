@@ -41,6 +41,8 @@ struct LineState {
   // A failure met while filling the buffer in the background, raised by the
   // next line call of the program (0: none).
   int pending_failure = 0;
+  // The rows of the screen the remote writes, as a telnet host is told them.
+  int window_rows = 25;
 };
 
 }  // namespace qv

@@ -1,7 +1,8 @@
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
 #include "devices/devices.h"
+#include "devices/scroll_back.h"
 
 // Colours accepted by screen_colour: foreground 0-31, where 16-31 are 0-15
 // blinking (as the PC's attribute byte has it); background 0-15, of which the
@@ -48,19 +49,39 @@ void fill_page(ScreenPage& p, Cell blank) {
   p.col = 1;
 }
 
+// The rows a page scrolls away are kept while it is the page on view, so
+// the review holds what the user saw go; `kept` is null otherwise.
+ScrollBack* kept_for(ScreenModel& m) { return m.write_page == m.show_page ? &m.kept : nullptr; }
+
+// Rows top..bottom move up by n (down by -n) by rotating their storage; the
+// rows that come round are blanked. A row leaving the top of the screen
+// leaves it here, whoever asked for the scroll, and is kept when `kept` is
+// given.
+void scroll_rows(ScreenPage& p, int top, int bottom, int n, Cell blank, ScrollBack* kept) {
+  const int height = bottom - top + 1;
+  const int shift = std::min(n < 0 ? -n : n, height);
+  uint8_t* first = &p.order[top - 1];
+  if (n > 0) {
+    if (kept && top == 1)
+      for (int i = 0; i < shift; ++i) scroll_back_keep(*kept, p.store[first[i]]);
+    std::rotate(first, first + shift, first + height);
+    for (int i = height - shift; i < height; ++i) p.store[first[i]].fill(blank);
+  } else if (n < 0) {
+    std::rotate(first, first + (height - shift), first + height);
+    for (int i = 0; i < shift; ++i) p.store[first[i]].fill(blank);
+  }
+}
+
 // Rows 1-24 move up by one: the top row's storage becomes the new row 24.
-void scroll_up(ScreenPage& p, Cell blank) {
-  uint8_t top = p.order[0];
-  std::memmove(&p.order[0], &p.order[1], kScrollRows - 1);
-  p.order[kScrollRows - 1] = top;
-  p.store[top].fill(blank);
+void scroll_up(ScreenPage& p, Cell blank, ScrollBack* kept) {
+  scroll_rows(p, 1, kScrollRows, 1, blank, kept);
 }
 
 // Line end, wrap and 28 at column 80 all take a new row this way; on rows 24
 // and 25 the scrolling area moves and the cursor lands on row 24.
-void new_row(ScreenPage& p, Cell blank) {
+void new_row(ScreenPage& p, Cell blank, ScrollBack* kept) {
   if (p.row >= kScrollRows) {
-    scroll_up(p, blank);
+    scroll_up(p, blank, kept);
     p.row = kScrollRows;
   } else {
     ++p.row;
@@ -70,7 +91,7 @@ void new_row(ScreenPage& p, Cell blank) {
 
 // Draws the run of glyphs starting at text[i], a row segment at a time, and
 // returns where it stopped (an interpreted code or the end).
-size_t put_glyphs(ScreenPage& p, Cell pen, std::string_view text, size_t i) {
+size_t put_glyphs(ScreenPage& p, Cell pen, ScrollBack* kept, std::string_view text, size_t i) {
   const size_t n = text.size();
   while (i < n) {
     Cell* cells = row_cells(p, p.row) + (p.col - 1);
@@ -85,20 +106,20 @@ size_t put_glyphs(ScreenPage& p, Cell pen, std::string_view text, size_t i) {
     }
     i += k;
     p.col += static_cast<int>(k);
-    if (p.col > kScreenCols) new_row(p, pen);
+    if (p.col > kScreenCols) new_row(p, pen, kept);
     if (k < room) break;
   }
   return i;
 }
 
-void put_tab(ScreenPage& p, Cell pen) {
+void put_tab(ScreenPage& p, Cell pen, ScrollBack* kept) {
   // Stops fall every 8 columns and 80 is a multiple of 8, so a tab never
   // crosses the end of a row; from column 73 it fills to 80 and wraps.
   int spaces = kTabWidth - (p.col - 1) % kTabWidth;
   pen.ch = ' ';
   std::fill_n(row_cells(p, p.row) + (p.col - 1), spaces, pen);
   p.col += spaces;
-  if (p.col > kScreenCols) new_row(p, pen);
+  if (p.col > kScreenCols) new_row(p, pen, kept);
 }
 
 void move_left(ScreenPage& p) {
@@ -110,11 +131,11 @@ void move_left(ScreenPage& p) {
   }
 }
 
-void move_right(ScreenPage& p, Cell pen) {
+void move_right(ScreenPage& p, Cell pen, ScrollBack* kept) {
   if (p.col < kScreenCols)
     ++p.col;
   else
-    new_row(p, pen);
+    new_row(p, pen, kept);
 }
 
 void check_position(const Devices& dev, int row, int col) {
@@ -129,17 +150,18 @@ void screen_put(Devices& dev, std::string_view text) {
   ScreenModel& m = dev.screen;
   ++m.changes;
   ScreenPage& p = written(m);
+  ScrollBack* kept = kept_for(m);
   size_t i = 0;
   while (i < text.size()) {
     uint8_t c = static_cast<uint8_t>(text[i]);
     switch (kActions[c]) {
-      case kGlyph: i = put_glyphs(p, m.pen, text, i); continue;
+      case kGlyph: i = put_glyphs(p, m.pen, kept, text, i); continue;
       case kBell: beep(dev); break;
-      case kNewRow: new_row(p, m.pen); break;
+      case kNewRow: new_row(p, m.pen, kept); break;
       case kClear: fill_page(p, m.pen); break;
       case kLeft: move_left(p); break;
-      case kRight: move_right(p, m.pen); break;
-      case kTab: put_tab(p, m.pen); break;
+      case kRight: move_right(p, m.pen, kept); break;
+      case kTab: put_tab(p, m.pen, kept); break;
     }
     ++i;
   }
@@ -189,6 +211,44 @@ void screen_blank(Devices& dev, int row, int first_col, int last_col) {
   ++dev.screen.changes;
 }
 
+void screen_write_cells(Devices& dev, int row, int col, std::string_view glyphs) {
+  check_position(dev, row, col);
+  ScreenModel& m = dev.screen;
+  Cell cell = m.pen;
+  Cell* cells = row_cells(written(m), row) + (col - 1);
+  const size_t n = std::min<size_t>(glyphs.size(), static_cast<size_t>(kScreenCols + 1 - col));
+  for (size_t k = 0; k < n; ++k) {
+    cell.ch = static_cast<uint8_t>(glyphs[k]);
+    cells[k] = cell;
+  }
+  ++m.changes;
+}
+
+void screen_scroll(Devices& dev, int top, int bottom, int n) {
+  if (top < 1 || bottom > kScrollRows || top > bottom) raise_failure(dev, fail::kIllegalCall);
+  if (n == 0) return;
+  scroll_rows(written(dev.screen), top, bottom, n, dev.screen.pen, kept_for(dev.screen));
+  ++dev.screen.changes;
+}
+
+void screen_shift_cells(Devices& dev, int row, int col, int n) {
+  check_position(dev, row, col);
+  Cell blank = dev.screen.pen;
+  blank.ch = ' ';
+  Cell* first = row_cells(written(dev.screen), row) + (col - 1);
+  Cell* end = first + (kScreenCols + 1 - col);
+  const int width = static_cast<int>(end - first);
+  const int shift = std::min(n < 0 ? -n : n, width);
+  if (n > 0) {
+    std::move_backward(first, end - shift, end);
+    std::fill(first, first + shift, blank);
+  } else if (n < 0) {
+    std::move(first + shift, end, first);
+    std::fill(end - shift, end, blank);
+  }
+  ++dev.screen.changes;
+}
+
 int cursor_row(const Devices& dev) { return dev.screen.pages[dev.screen.write_page].row; }
 
 int cursor_col(const Devices& dev) { return dev.screen.pages[dev.screen.write_page].col; }
@@ -212,5 +272,19 @@ void screen_mode(Devices& dev, int mode, int colour, int write_page, int show_pa
   m.show_page = show_page;
   ++m.changes;
 }
+
+void screen_show_review(Devices& dev, ReviewView view) {
+  view.on = true;
+  view.top = document_clamp(dev.screen, view.top);
+  dev.screen.review = std::move(view);
+  ++dev.screen.changes;
+}
+
+void screen_end_review(Devices& dev) {
+  dev.screen.review = ReviewView{};
+  ++dev.screen.changes;
+}
+
+bool screen_review_shown(const Devices& dev) { return dev.screen.review.on; }
 
 }  // namespace qv

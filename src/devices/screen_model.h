@@ -1,12 +1,14 @@
 #pragma once
 
 // The PC text screen as plain data: four display pages of 25 rows by 80
-// columns, each cell a CP437 character and its colours. The device services
-// in screen.cpp are the only writers; the presenter, the screen dump and the
-// tests read it.
+// columns, each cell a CP437 character and its colours, the rows that
+// scrolled away and the review of them. The device services in screen.cpp
+// are the only writers; the presenter, the screen dump and the tests read it.
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace qv {
 
@@ -42,8 +44,39 @@ struct ScreenPage {
   int row = 1, col = 1;
 };
 
+// The rows that scrolled off the top of the shown page, oldest first, each
+// as 80 characters with the PC's attribute byte beside them (foreground in
+// bits 0-3 of it, background 4-6, blink 7): 160 bytes a row, so the ten
+// thousand rows of a full ring take 1.6 MB. The storage grows as rows come
+// and then turns into a ring, the newest row over the oldest.
+inline constexpr size_t kReviewRows = 10000;
+using KeptRow = std::array<uint16_t, kScreenCols>;  // character | attribute << 8
+
+struct ScrollBack {
+  std::vector<KeptRow> rows;
+  size_t limit = kReviewRows;  // 0 keeps nothing
+  // Rows kept since the start: row n (from 0) is in rows[n % limit] while
+  // it is one of the last `limit`.
+  int64_t total = 0;
+  size_t next = 0;  // total % limit, kept as it goes (a division per row costs more than its copy)
+};
+
+// The review shown in place of the screen: the kept rows with rows 1-24 of
+// the shown page after them, as one document numbered on from the first row
+// ever kept (so a row keeps its number while more scroll off), from `top`
+// on. The pages go on being written behind it.
+struct ReviewView {
+  bool on = false;
+  int64_t top = 0;
+  std::string mark;    // rows that hold this text (in any case) are shown reversed
+  ScreenRow status{};  // row 25 while the review is shown
+  int cursor_col = 0;  // the cursor stands on row 25 here; 0 hides it
+};
+
 struct ScreenModel {
   std::array<ScreenPage, kTextPages> pages{};
+  ScrollBack kept;
+  ReviewView review;
   // The current colours, as the blank they give: new characters take its
   // colours, and clearing or scrolling fills with it.
   Cell pen{};

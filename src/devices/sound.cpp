@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "devices/devices.h"
+#include "devices/keyboard_backend.h"
 #include "devices/music.h"
 #include "devices/sound_backend.h"
 
@@ -29,17 +30,42 @@ void wait_for_silence(Devices& dev) {
   }
 }
 
-// A tune follows whatever sounds before it. In the foreground the caller is
-// held until the tune has ended; in the background it returns at once and
-// the next tone or tune waits for this one.
-void sound_tune(Devices& dev, Tune& tune) {
-  if (tune.length_us == 0) return;
+// A tune follows whatever sounds before it; the caller then waits for it or
+// goes on (the background).
+void lay_tune(Devices& dev, Tune& tune) {
   int64_t now = dev.clock->now_us();
   int64_t delay = std::max<int64_t>(0, dev.tone.tone_end_us - now);
   for (ToneNote& note : tune.notes) note.start_us += delay;
   if (dev.sound && !tune.notes.empty()) dev.sound->play_notes(tune.notes);
   dev.tone.tone_end_us = now + delay + tune.length_us;
+}
+
+// In the foreground the caller is held until the tune has ended; in the
+// background it returns at once and the next tone or tune waits for this one.
+void sound_tune(Devices& dev, Tune& tune) {
+  if (tune.length_us == 0) return;
+  lay_tune(dev, tune);
   if (!dev.tone.music.background) wait_for_silence(dev);
+}
+
+// The hold ends at a key as well: what sounds stops there, and the key is
+// the caller's.
+std::string silence_or_key(Devices& dev) {
+  for (;;) {
+    if (devices_hung_up(dev) != 0) {
+      dev.tone.tone_end_us = dev.clock->now_us();
+      throw TerminalGone{};
+    }
+    std::string key = dev.keyboard ? dev.keyboard->take_key() : std::string();
+    int64_t now = dev.clock->now_us();
+    if (!key.empty()) {
+      if (dev.sound && now < dev.tone.tone_end_us) dev.sound->stop();
+      dev.tone.tone_end_us = std::min(dev.tone.tone_end_us, now);
+      return key;
+    }
+    if (now >= dev.tone.tone_end_us) return {};
+    dev.clock->wait(dev.tone.tone_end_us, true);
+  }
 }
 
 }  // namespace
@@ -71,9 +97,12 @@ void play(Devices& dev, std::string_view music) {
   sound_tune(dev, *tune);
 }
 
-void play_what_it_can(Devices& dev, std::string_view music) {
+std::string play_what_it_can(Devices& dev, std::string_view music) {
   Tune tune = parse_music_leniently(music.substr(0, kLongestText), dev.tone.music);
-  sound_tune(dev, tune);
+  if (tune.length_us == 0) return {};
+  lay_tune(dev, tune);
+  if (dev.tone.music.background) return {};
+  return silence_or_key(dev);
 }
 
 std::string clock_time(Devices& dev) {

@@ -27,6 +27,9 @@ class SoundBackend {
   // audio device schedules the notes itself, so a tune keeps its rhythm even
   // while the program is busy. One that cannot schedule may ignore it.
   virtual void play_notes(const std::vector<ToneNote>& /*notes*/) {}
+  // Whatever still sounds or is laid for later falls silent now: a tune cut
+  // short by a key.
+  virtual void stop() {}
 };
 
 }  // namespace qv

@@ -27,5 +27,11 @@ Next redial_command(SessionState& s);
 Next redial(SessionState& s);
 // Alt-Z: the elapsed time of the call in progress.
 Next call_timer(SessionState& s);
+// Alt-H: asks first, then ends the call (a running transmission first, on
+// the way to hang_up_line); with no call, a word that there is none. The
+// number dialled stays for the redial.
+Next hang_up_command(SessionState& s);
+// The confirmed hang-up, once nothing is being transmitted.
+Next hang_up_line(SessionState& s);
 
 }  // namespace qv

@@ -230,10 +230,11 @@ Next open_and_run(SessionState& s) {
 }
 
 // A failure that leaves the directory gives channel 2 back to the capture
-// first: the capture's writes must never reach the directory file.
+// first: the capture's writes must never reach the directory file. The
+// capture was closed on the way in, so it comes back also when the
+// directory never opened.
 void let_go(SessionState& s) {
-  if (!s.dialing.directory_open) return;
-  close_directory_file(s);
+  if (s.dialing.directory_open) close_directory_file(s);
   resume_capture(s);
 }
 

@@ -161,10 +161,14 @@ std::string fresh_directory(SessionState& s) {
 
 }  // namespace
 
+// Failures here have a place of their own: a file that cannot be the
+// directory (a folder, a FIFO, a device, a link to nowhere) is the user's to
+// mend, and the terminal goes on meanwhile.
 void open_or_create_directory(SessionState& s) {
-  open_directory_file(s);
-  if (has_marker(get_record(s, 1))) return;
-  PlaceScope at(s.dev, place::kDirectoryFile);
+  PlaceScope at(s.dev, place::kDirectoryOpen);
+  file_open(s.dev, kDirectoryChannel, kDirectoryFile, FileMode::Random, kRecordLength);
+  s.dialing.directory_open = true;
+  if (has_marker(decode_record(record_get(s.dev, kDirectoryChannel, 1)))) return;
   bool had_bytes = file_length(s.dev, kDirectoryChannel) > 0;
   close_directory_file(s);
   if (had_bytes) file_keep_old(s.dev, kDirectoryFile);
@@ -178,9 +182,22 @@ void close_directory_file(SessionState& s) {
   file_close(s.dev, kDirectoryChannel);
 }
 
+// An entry that the file does not hold whole (a file cut short) reads as a
+// free entry from where the file ends: what it has is kept, and nothing of
+// it reads as the NUL bytes past the end, which would show as @ and dial as
+// parameters no port takes.
 DirectoryRecord get_record(SessionState& s, int n) {
   PlaceScope at(s.dev, place::kDirectoryFile);
-  return decode_record(record_get(s.dev, kDirectoryChannel, n));
+  std::string bytes = record_get(s.dev, kDirectoryChannel, n);
+  if (n >= entry_record(1)) {
+    int64_t start = int64_t{kRecordLength} * (n - 1);
+    int64_t held =
+        std::clamp<int64_t>(file_length(s.dev, kDirectoryChannel) - start, 0, kRecordLength);
+    if (held < kRecordLength)
+      bytes.replace(static_cast<size_t>(held), std::string::npos,
+                    encode_record(empty_entry()).substr(static_cast<size_t>(held)));
+  }
+  return decode_record(bytes);
 }
 
 void put_record(SessionState& s, int n, const DirectoryRecord& record) {

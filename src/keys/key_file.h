@@ -19,8 +19,6 @@ std::string key_record(std::string_view text);
 // The key text a record holds; a record whose length is out of 0-126 is
 // damaged and holds none.
 std::string key_record_text(std::string_view record);
-// Whether the length field is out of 0-126 (a damaged record).
-bool key_record_damaged(std::string_view record);
 // Record 1: the marker, blanks, and two blanks for the length.
 std::string key_header_record();
 

@@ -25,12 +25,12 @@ int record_length(std::string_view record) {
   return static_cast<int16_t>(static_cast<uint16_t>(low | high << 8));
 }
 
-}  // namespace
-
 bool key_record_damaged(std::string_view record) {
   int length = record_length(record);
   return length < 0 || length > kKeyTextWidth;
 }
+
+}  // namespace
 
 std::string key_record_text(std::string_view record) {
   if (key_record_damaged(record)) return {};

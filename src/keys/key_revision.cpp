@@ -84,14 +84,14 @@ void ask_for_text(SessionState& s, const ChosenKey& key) {
   read_reply(s, kMaxKeyText);
 }
 
-// Enter alone keeps the key; a damaged record of it is written again, so
-// that the file holds what the table does. The table changes only once the
-// file has.
-void store_reply(SessionState& s, int number, const std::string& record) {
+// Enter alone keeps the key and writes nothing: a damaged record of it
+// keeps what it holds, for whoever mends the file. The table changes only
+// once the file has.
+void store_reply(SessionState& s, int number) {
   std::string& key = s.function_keys.keys[static_cast<size_t>(number)];
   const std::string& reply = s.prompt.reply;
-  if (reply.empty() && !key_record_damaged(record)) return;
-  std::string text = reply.empty() ? key : reply == " " ? std::string() : reply;
+  if (reply.empty()) return;
+  std::string text = reply == " " ? std::string() : reply;
   {
     PlaceScope at(s.dev, place::kKeyRevise);
     record_put(s.dev, kKeyFileChannel, number + 1, key_record(text));
@@ -110,13 +110,14 @@ AfterRevision revise_key(SessionState& s) {
   }
   std::optional<ChosenKey> key = ask_for_key(s);
   if (!key) return AfterRevision::Leave;
-  std::string record;
   {
+    // The key's record is read before the question, so that a file that
+    // cannot give it fails before the user types.
     PlaceScope at(s.dev, place::kKeyRevise);
-    record = record_get(s.dev, kKeyFileChannel, key->number + 1);
+    record_get(s.dev, kKeyFileChannel, key->number + 1);
   }
   ask_for_text(s, *key);
-  store_reply(s, key->number, record);
+  store_reply(s, key->number);
   blank_lower_rows(s, std::string(80, ' '));
   return AfterRevision::ShowPage;
 }

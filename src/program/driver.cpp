@@ -2,10 +2,13 @@
 
 #include "core/session_state.h"
 #include "devices/devices.h"
+#include "dialing/dialer.h"
 #include "program/command_keys.h"
 #include "program/startup.h"
 #include "session/recover.h"
 #include "terminal/alt_keys.h"
+#include "terminal/ansi_mode.h"
+#include "terminal/review.h"
 #include "terminal/terminal_loop.h"
 #include "transfer/batch_transfer.h"
 #include "transfer/capture.h"
@@ -19,7 +22,7 @@ namespace {
 Next dispatch(SessionState& s, const Next& next) {
   switch (next.step) {
     case Step::LoopTop: return terminal_loop(s);
-    case Step::Idle: devices_idle(s.dev); return terminal_loop(s);
+    case Step::Idle: devices_idle(s.dev, ansi_wake_us(s)); return terminal_loop(s);
     case Step::KeyStep: return key_step(s, next.text);
     case Step::MarginStep: return margin_step(s, next.text);
     case Step::ReceiveStep: return receive_step(s);
@@ -31,6 +34,8 @@ Next dispatch(SessionState& s, const Next& next) {
     case Step::XmodemSendCancel: return cancel_xmodem_send(s);
     case Step::XmodemReceiptCancel: return cancel_xmodem_receipt(s);
     case Step::ZmodemAutoReceive: return zmodem_auto_receive(s, next.text);
+    case Step::HangUpTransfer: return end_transmission_for_hang_up(s);
+    case Step::HangUpLine: return hang_up_line(s);
     case Step::Startup: return start_program(s);
     case Step::StartupStep3: return startup_step3(s);
     case Step::StartupStep4: return startup_step4(s);
@@ -81,9 +86,13 @@ Next after_failure(SessionState& s, const DeviceError& e) {
   }
 }
 
+// Whatever a turn wrote behind the review (received text, a transmission,
+// an alert), row 25 of the review says where it now stands.
 Next attempt(SessionState& s, const Next& next) {
   try {
-    return dispatch(s, next);
+    Next then = dispatch(s, next);
+    review_follow(s);
+    return then;
   } catch (const DeviceError& e) {
     return after_failure(s, e);
   } catch (const Detour& d) {
@@ -110,7 +119,7 @@ Next run_step(SessionState& s, const Next& next) {
   }
 }
 
-int run_program(Devices& dev, std::string* report, ProgramOptions options) {
+int run_program(Devices& dev, std::string* report, const ProgramOptions& options) {
   SessionState s(dev);
   s.options = options;
   Next next = go(Step::Startup);

@@ -11,7 +11,8 @@ namespace qv {
 // exit status: 0 after the exit command, 1 after a non-recoverable failure,
 // whose report goes to *report when given, and the status devices_hung_up
 // gives when the terminal went away.
-int run_program(Devices& dev, std::string* report = nullptr, ProgramOptions options = {});
+// The terminal starts in the emulation the host chose.
+int run_program(Devices& dev, std::string* report = nullptr, const ProgramOptions& options = {});
 
 // One turn of the driver: runs the continuation and returns the next one,
 // with the recovery applied to a failure.

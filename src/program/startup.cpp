@@ -13,6 +13,8 @@
 #include "session/reply.h"
 #include "session/status_line.h"
 #include "settings/settings.h"
+#include "terminal/ansi_mode.h"
+#include "terminal/review.h"
 #include "terminal/screen_codes.h"
 
 namespace qv {
@@ -84,6 +86,9 @@ void initial_state(SessionState& s) {
   s.dialing = DialingState{};
   s.split = SplitLine{};
   s.ibm3101 = Ibm3101State{};
+  s.ansi = AnsiState{};
+  s.ansi.utf8 = s.options.emulation.utf8;
+  if (s.options.emulation.ansi) ansi_enter(s);
   s.function_keys = FunctionKeyTable{};
   s.line = LineSettings{};
 }
@@ -140,7 +145,7 @@ void open_serial_line(SessionState& s) {
   line_close(s.dev);
   line_open(s.dev, s.line.param_string);
   if (!s.work.modem_init.empty()) line_write(s.dev, s.work.modem_init);
-  line_seen_open(s);
+  line_opened(s);
 }
 
 Next hand_over(SessionState& s) {
@@ -234,6 +239,7 @@ Next startup_hand_over(SessionState& s) {
 Next exit_program(SessionState& s) {
   Devices& dev = s.dev;
   PlaceScope at(dev, place::kExit);
+  end_review(s);  // a signal may end the program while the review is shown
   screen_put(dev, "\r\r(returning to DOS)\r");
   pause(dev, 25);
   screen_colour(dev, 7, 0);

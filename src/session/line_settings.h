@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/line_record.h"
+#include "session/modem_results.h"
 
 namespace qv {
 
@@ -39,6 +41,19 @@ void apply_strip_pairs(const LineSettings& line, std::string& block);
 // short of room, and the XON it is owed once the buffer has been emptied.
 void send_xoff(SessionState& s);
 void send_xon_if_owed(SessionState& s);
+
+// The line has been opened (again): what the remote left unfinished on it
+// (an escape sequence begun and never ended) ends with it.
+void line_opened(SessionState& s);
+
+// The modem's result lines that end in these received bytes (the session
+// watches all that the terminal and the transfers receive).
+std::vector<ModemResult> watch_received(SessionState& s, std::string_view received);
+// Whether the call under a transfer has ended: the port went away (a lost
+// carrier hangs up a port that watches it), or these bytes, which the
+// transfer took for no part of its protocol, end with the modem's NO
+// CARRIER. Every file transfer asks this of what it cannot use.
+bool call_ended(SessionState& s, std::string_view received);
 
 // The user hears once that the line is not open: true the first time it is
 // asked after the line was open (or was reopened), false after that.

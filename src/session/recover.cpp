@@ -185,6 +185,15 @@ Next no_serial_port(SessionState& s, const DeviceError&) {
 }
 Next view_ended(SessionState&, const DeviceError&) { return go(Step::NextViewRow); }
 
+// The dialing directory's file cannot be what it must (a folder of that name,
+// a FIFO, a device, a link to nowhere): the user hears what and why, and the
+// terminal goes on, as it would without a directory.
+Next directory_not_opened(SessionState& s, const DeviceError& e) {
+  beep(s.dev);
+  put_message_line(s, "*** Can't open " + (e.detail.empty() ? "the dialing directory" : e.detail));
+  return go(Step::LoopTop);
+}
+
 // In order: the first that matches is applied.
 const std::vector<Rule>& rules() {
   // clang-format off
@@ -211,6 +220,7 @@ const std::vector<Rule>& rules() {
       {{fail::kTooManyFiles, fail::kWriteProtected, fail::kDiskNotReady}, kAnyPlace, nullptr, drive_trouble},
       {{fail::kDeviceUnavailable}, kAnyPlace, nullptr, no_serial_port},
       {{fail::kInputPastEnd}, place::kViewRead, nullptr, view_ended},
+      {{}, place::kDirectoryOpen, nullptr, directory_not_opened},
       {{}, kAnyPlace, nullptr, report_fatal},
   };
   // clang-format on

@@ -14,18 +14,33 @@ namespace qv {
 
 namespace {
 
-// A control character shows as the letter 64 higher, bright.
+// A control character shows as the letter 64 higher, bright; the colours
+// in force come back after it, whatever they are (on the split-screen
+// typing line, the remote's bright and blinking ones).
 void show_reply_char(SessionState& s, unsigned char c) {
   if (c >= 32 || c == kEscape) {
     screen_put(s.dev, std::string(1, static_cast<char>(c)));
     return;
   }
+  const Cell pen = s.dev.screen.pen;
   set_bright_colours(s);
   screen_put(s.dev, std::string(1, static_cast<char>(c + 64)));
-  set_normal_colours(s);
+  screen_colour(s.dev, pen.fg | (pen.blink ? 16 : 0), pen.bg);
 }
 
 }  // namespace
+
+bool answer_is_yes(SessionState& s) {
+  std::string key = wait_for_key(s.dev);
+  s.prompt.reply = is_extended(key) ? std::string(1, '\0') : key;
+  upper_reply(s);
+  return s.prompt.reply == "Y";
+}
+
+void put_proceed(SessionState& s) {
+  screen_put_line(s.dev, "");
+  screen_put_line(s.dev, kProceed);
+}
 
 void read_reply(SessionState& s, int limit) {
   s.prompt.reply_limit = std::clamp(limit, 1, 255);

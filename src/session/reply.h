@@ -16,6 +16,12 @@ void continue_reply(SessionState& s);
 // Writes a reply's text as continue_reply shows what is typed.
 void show_reply_text(SessionState& s, std::string_view text);
 void upper_reply(SessionState& s);
+// The answer to a y/n question: one key, not shown, put in s.prompt.reply in
+// upper case; only y or Y is yes. An extended key is no answer (it counts as
+// 0, and its scan code goes with it, never to come back as a typed key).
+bool answer_is_yes(SessionState& s);
+// An empty line and "===Proceed ...": how a dialogue hands back to the terminal.
+void put_proceed(SessionState& s);
 // Takes back the character left of the cursor.
 void erase_char(SessionState& s);
 

@@ -5,6 +5,7 @@
 #include "core/places.h"
 #include "core/session_state.h"
 #include "devices/devices.h"
+#include "terminal/ansi_mode.h"
 #include "terminal/ibm3101_engine.h"
 
 namespace qv {
@@ -69,6 +70,7 @@ Next ibm3101_toggle(SessionState& s) {
     screen_put_line(s.dev, "===I.B.M. 3101 Operation Off");
     beep(s.dev);
   } else {
+    ansi_leave(s);
     s.ibm3101.on = true;
     beep(s.dev);
     screen_put_line(s.dev, "===I.B.M. 3101 Operation On");

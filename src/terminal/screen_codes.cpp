@@ -56,12 +56,26 @@ void set_colours(SessionState& s) {
 // The line goes out with a carriage return; with no line open it has
 // nowhere to go, as typed text has not. It is typed where the cursor is, so
 // the cursor shows while it is typed, even where received text is drawn with
-// it hidden (split screen).
+// it hidden (split screen). A line given up sends nothing; given up with a
+// command key, the key is the loop's next, and while it waits there the
+// remote's further questions go unanswered.
 void keyboard_line(SessionState& s) {
+  if (!s.term.held_key.empty()) return;
   screen_cursor(s.dev, true);
-  std::string line = read_line_input(s.dev);
+  TypedLine typed = read_line_input(s.dev);
+  if (!typed.text) {
+    s.term.held_key = typed.key;
+    return;
+  }
   PlaceScope at(s.dev, place::kLoopSend);
-  if (line_is_open(s.dev)) line_write(s.dev, line + "\r");
+  if (line_is_open(s.dev)) line_write(s.dev, *typed.text + "\r");
+}
+
+// A key stops the remote's tune and is then the loop's; the tunes after it
+// in what is still to be shown are passed over until the loop has it.
+void music(SessionState& s, std::string_view text) {
+  if (!s.term.held_key.empty()) return;
+  s.term.held_key = play_what_it_can(s.dev, text);
 }
 
 }  // namespace
@@ -82,7 +96,7 @@ void screen_code(SessionState& s, int position) {
       for (int i = 0; i < a.code_count; ++i) attribute(s, a.codes[static_cast<size_t>(i)]);
       set_colours(s);
       return;
-    case Kind::Music: play_what_it_can(s.dev, a.music); return;
+    case Kind::Music: music(s, a.music); return;
     case Kind::Mode: screen_mode(s.dev, a.mode, a.colour, a.write_page, a.show_page); return;
     case Kind::KeyboardLine: keyboard_line(s); return;
   }

@@ -17,18 +17,6 @@ namespace {
 
 constexpr std::string_view kBuildCode = "830326";
 
-void proceed(SessionState& s) {
-  screen_put_line(s.dev, "");
-  screen_put_line(s.dev, kProceed);
-}
-
-// One whole key: an extended key counts as 0 and its scan code goes with it, so
-// that it cannot come back later as a typed character.
-int wait_one_key(SessionState& s) {
-  std::string key = wait_for_key(s.dev);
-  return is_extended(key) ? 0 : static_cast<unsigned char>(key[0]);
-}
-
 void announce(SessionState& s, std::string_view what, bool on) {
   beep(s.dev);
   screen_put_line(s.dev, "");
@@ -74,10 +62,8 @@ Next exit_confirmation(SessionState& s) {
   screen_put_line(s.dev, "");
   screen_put_line(s.dev, "WARNING!  If you proceed you will terminate the program.");
   screen_put(s.dev, "Do you want to do this (y/n)?");
-  s.prompt.reply = std::string(1, static_cast<char>(wait_one_key(s)));
-  upper_reply(s);
-  if (s.prompt.reply == "Y") return go(Step::ExitProgram);
-  proceed(s);
+  if (answer_is_yes(s)) return go(Step::ExitProgram);
+  put_proceed(s);
   return go(Step::LoopTop);
 }
 
@@ -90,7 +76,7 @@ Next logged_drive(SessionState& s) {
   screen_put(s.dev, "New default: ");
   read_reply(s, 2);
   if (!s.prompt.reply.empty()) s.work.logged_drive = std::string(1, s.prompt.reply[0]) + ":";
-  proceed(s);
+  put_proceed(s);
   return go(Step::LoopTop);
 }
 
@@ -102,7 +88,7 @@ Next margin_width_alarm(SessionState& s) {
   screen_put(s.dev, "New setting: ");
   read_reply(s, 3);
   if (!s.prompt.reply.empty()) s.work.margin_width = whole_number(s.prompt.reply);
-  proceed(s);
+  put_proceed(s);
   return go(Step::LoopTop);
 }
 

@@ -111,6 +111,11 @@ std::optional<std::string> split_key(SessionState& s, std::string_view text) {
   return std::nullopt;
 }
 
+void split_after_received(SessionState& s) {
+  store_cursor(s);
+  to_typing_line(s, s.split.column, true);
+}
+
 void split_back_to_typing(SessionState& s) {
   if (s.ibm3101.on) return;  // there the pair is the tracked cursor
   if (cursor_row(s.dev) == kTypingRow) return;

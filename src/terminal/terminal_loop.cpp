@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core/places.h"
 #include "core/session_state.h"
@@ -13,7 +14,9 @@
 #include "session/line_settings.h"
 #include "session/reply.h"
 #include "session/status_line.h"
+#include "terminal/ansi_mode.h"
 #include "terminal/ibm3101.h"
+#include "terminal/review.h"
 #include "terminal/screen_codes.h"
 #include "terminal/split_screen.h"
 
@@ -62,7 +65,7 @@ void send_typed(SessionState& s, const std::string& text) {
   }
   line_seen_open(s);
   PlaceScope at(s.dev, place::kLoopSend);
-  line_write(s.dev, text);
+  line_write(s.dev, ansi_typed(s, text));
 }
 
 // Whether the receive step has work: characters waiting, or an XON owed. A
@@ -122,12 +125,7 @@ void collect(SessionState& s, char c) {
 void display_block(SessionState& s, std::string& block) {
   block.erase(std::remove(block.begin(), block.end(), kLineFeed), block.end());
   show_received(s, block);
-  if (s.split.on) {
-    s.prompt.saved_row = cursor_row(s.dev);
-    s.prompt.saved_col = cursor_col(s.dev);
-    screen_locate(s.dev, 25, s.split.column);
-    screen_cursor(s.dev, true);
-  }
+  if (s.split.on) split_after_received(s);
   print_text(s, block);
 }
 
@@ -142,6 +140,11 @@ void show_block(SessionState& s, std::string& block) {
     ibm3101_receive(s, block);
     return;
   }
+  if (s.ansi.on) {
+    ansi_receive(s, block);
+    if (s.split.on) split_after_received(s);
+    return;
+  }
   display_block(s, block);
 }
 
@@ -153,9 +156,48 @@ size_t zmodem_opening(SessionState& s, const std::string& block) {
   return find_zmodem_start(s.term.zmodem_start, block);
 }
 
-// A block of received text taken in. The text before a ZMODEM sender's
-// opening goes the usual way; the opening and what follows it are given back
-// for the receipt it starts.
+// Received text after stripping: to the capture, then to the screen.
+void take_text(SessionState& s, std::string text) {
+  apply_strip_pairs(s.line, text);
+  try {
+    capture_write(s, text);
+  } catch (const DeviceError&) {
+    // The file could not take the block (a full disk), but the screen can:
+    // what the remote sent is shown before the capture is ended.
+    show_block(s, text);
+    throw;
+  }
+  show_block(s, text);
+}
+
+// What a remote left unfinished ends where it can no longer be the
+// remote's: the escape sequence being collected, IBM 3101's and ANSI mode's.
+void end_sequences(SessionState& s) {
+  ScreenCodeState& codes = s.screen_codes;
+  codes.collecting = false;
+  codes.overlong = false;
+  codes.sequence.clear();
+  codes.line_openings = s.line_status.openings;
+  s.ibm3101.escape = 0;
+  ansi_end_sequence(s);
+}
+
+// The modem speaks: its result ends the remote's sequence before it is
+// shown. A result that began in an earlier block was swallowed by the
+// sequence that far (nothing of a result ends a sequence or begins one), and
+// that part is shown now.
+void modem_spoke(SessionState& s, const ModemResult& result) {
+  bool swallowed = result.begin < 0 && (s.screen_codes.collecting || ansi_in_sequence(s));
+  end_sequences(s);
+  if (!swallowed) return;
+  std::string head = result.text.substr(0, static_cast<size_t>(-result.begin));
+  apply_strip_pairs(s.line, head);
+  show_block(s, head);
+}
+
+// A block of received text taken in, the modem's words among it. The text
+// before a ZMODEM sender's opening goes the usual way; the opening and what
+// follows it are given back for the receipt it starts.
 std::optional<std::string> take_block(SessionState& s) {
   std::string block;
   {
@@ -167,17 +209,26 @@ std::optional<std::string> take_block(SessionState& s) {
     opening = block.substr(at);
     block.erase(at);
   }
-  apply_strip_pairs(s.line, block);
-  try {
-    capture_write(s, block);
-  } catch (const DeviceError&) {
-    // The file could not take the block (a full disk), but the screen can:
-    // what the remote sent is shown before the capture is ended.
-    show_block(s, block);
-    throw;
+  if (s.screen_codes.line_openings != s.line_status.openings) end_sequences(s);
+  size_t shown = 0;
+  for (const ModemResult& result : watch_received(s, block)) {
+    if (result.begin > static_cast<int64_t>(shown)) {
+      auto begin = static_cast<size_t>(result.begin);
+      take_text(s, block.substr(shown, begin - shown));
+      shown = begin;
+    }
+    modem_spoke(s, result);
   }
-  show_block(s, block);
+  take_text(s, shown == 0 ? std::move(block) : block.substr(shown));
   return opening;
+}
+
+// The key held for the loop (one that stopped a remote's tune, or gave up
+// the line a remote asked for) comes before the keyboard's.
+std::string next_key(SessionState& s) {
+  if (!s.term.held_key.empty()) return std::exchange(s.term.held_key, {});
+  PlaceScope at(s.dev, place::kLoopKeys);
+  return poll_key(s.dev);
 }
 
 bool runs_own_loop(TransmitMode mode) {
@@ -188,11 +239,7 @@ bool runs_own_loop(TransmitMode mode) {
 // After a block: keys between blocks, more blocks, XON once the buffer is empty.
 Next after_block(SessionState& s) {
   if (!s.term.alt_entry_pending) {
-    std::string key;
-    {
-      PlaceScope at(s.dev, place::kLoopKeys);
-      key = poll_key(s.dev);
-    }
+    std::string key = next_key(s);
     if (!key.empty()) return Next{Step::KeyStep, key, 0};
   }
   if (chars_waiting(s) > 0) return go(Step::ReceiveStep);
@@ -223,16 +270,14 @@ Next terminal_loop(SessionState& s) {
     if (s.split.line.empty()) s.split.column = 1;
     split_back_to_typing(s);
   }
-  std::string key;
-  {
-    PlaceScope at(s.dev, place::kLoopKeys);
-    key = poll_key(s.dev);
-  }
+  if (ansi_tune_due(s)) ansi_settle(s);
+  std::string key = next_key(s);
   if (!key.empty()) return key_step(s, key);
   return receive_due(s) ? go(Step::ReceiveStep) : go(Step::Idle);
 }
 
 Next key_step(SessionState& s, const std::string& key) {
+  if (screen_review_shown(s.dev)) return review_key(s, key);
   if (is_extended(key)) return Next{Step::CommandKey, key, 0};
   if (key.size() == 1 && key[0] == kBackspace) {
     s.term.typed_column = count_typed(s.term.typed_column, -1);

@@ -35,9 +35,10 @@ int64_t farewell_wait_us(const SessionState& s) {
 }
 
 void batch_line_begin(SessionState& s, BatchLine& line) {
-  line.carrier_seen = line_is_open(s.dev) && line_carrier(s.dev);
+  line.carrier_seen = line_is_open(s.dev) && line_has_call(s.dev);
   line.next_look_us = s.dev.clock->now_us() + kLookEveryUs;
   line.cancel_asked = false;
+  line.hang_up_asked = false;
 }
 
 std::string_view take_received(SessionState& s, BatchLine& line) {
@@ -66,7 +67,8 @@ void wait_a_while(SessionState& s, int64_t deadline_us) {
 void look_at_keys(SessionState& s, BatchLine& line) {
   for (std::string key = poll_key(s.dev); !key.empty(); key = poll_key(s.dev)) {
     int code = scan_code_of(key);
-    if (code == scan::kAltR || code == scan::kAltT) line.cancel_asked = true;
+    if (code == scan::kAltR || code == scan::kAltT || code == scan::kAltH) line.cancel_asked = true;
+    if (code == scan::kAltH) line.hang_up_asked = true;
   }
 }
 
@@ -88,7 +90,12 @@ bool time_to_look(SessionState& s, BatchLine& line) {
 
 bool far_end_gone(SessionState& s, const BatchLine& line) {
   if (!line_is_open(s.dev)) return true;
-  return line.carrier_seen && !line_carrier(s.dev);
+  return line.carrier_seen && !line_has_call(s.dev);
+}
+
+Next after_transfer(const BatchLine& line, Next end) {
+  if (!line.hang_up_asked) return end;
+  return Next{Step::CommandKey, std::string{'\0', static_cast<char>(scan::kAltH)}, 0};
 }
 
 void let_the_line_settle(SessionState& s) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/next.h"
+
 namespace qv {
 
 struct SessionState;
@@ -18,6 +20,7 @@ struct BatchLine {
   int64_t next_look_us = 0;   // keys and row 25 are due then
   bool carrier_seen = false;  // the far end was there when the transfer began
   bool cancel_asked = false;
+  bool hang_up_asked = false;  // Alt-H: cancelled now, the question asked after
 };
 
 inline constexpr int64_t kLookEveryUs = 250'000;
@@ -43,8 +46,8 @@ void wait_a_while(SessionState& s, int64_t deadline_us);
 // the keys typed meanwhile.
 bool wait_for_more(SessionState& s, BatchLine& line, int64_t deadline_us);
 // The keys typed meanwhile: the user's Alt-R or Alt-T sets cancel_asked,
-// other keys are dropped. After every wait (a key may have ended it), and
-// on the round of row 25.
+// Alt-H hang_up_asked as well, other keys are dropped. After every wait (a key may have ended it),
+// and on the round of row 25.
 void look_at_keys(SessionState& s, BatchLine& line);
 // True once in every kLookEveryUs, with the keys looked at: time for row 25.
 bool time_to_look(SessionState& s, BatchLine& line);
@@ -53,5 +56,9 @@ bool far_end_gone(SessionState& s, const BatchLine& line);
 // After a cancel: what the far end still had on its way is let pass, until
 // the line has been quiet a moment (a second at the most).
 void let_the_line_settle(SessionState& s);
+// The step after the transfer's end: Alt-H's question when it was pressed
+// meanwhile (the transfer could not wait for the answer while its far end
+// waited on it), otherwise the end's own.
+Next after_transfer(const BatchLine& line, Next end);
 
 }  // namespace qv

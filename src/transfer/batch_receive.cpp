@@ -275,8 +275,8 @@ void run(Receipt<Engine>& x) {
   }
 }
 
-std::string ending_reason(Ended how, bool gone, bool carrier_lost) {
-  if (gone) return carrier_lost ? "***Carrier lost" : "***Line lost";
+std::string ending_reason(Ended how, bool gone) {
+  if (gone) return "***Carrier Lost";
   switch (how) {
     case Ended::CancelledThere: return "***Cancelled by Transmitter";
     case Ended::CancelledHere: return "***Cancelled by Receiver";
@@ -303,11 +303,10 @@ Next receive(SessionState& s, Receipt<Engine>& x, std::string_view heading,
   else
     screen_put_line(s.dev, "***Holding for Start...");
   run(x);
-  bool carrier_lost = x.gone && line_is_open(s.dev);
-  std::string reason = ending_reason(x.e.ended, x.gone, carrier_lost);
+  std::string reason = ending_reason(x.e.ended, x.gone);
   if (!reason.empty()) screen_put_line(s.dev, reason);
   if (x.e.ended != Ended::Complete && !x.gone) let_the_line_settle(s);
-  return end_receipt(s);
+  return after_transfer(x.line, end_receipt(s));
 }
 
 // The specification's drive, and the name after it when there is one.

@@ -180,8 +180,8 @@ void turn(Sending<Engine>& x) {
   if (round) show_progress(x);
 }
 
-std::string ending_reason(Ended how, bool gone, bool carrier_lost) {
-  if (gone) return carrier_lost ? "***Carrier lost" : "***Line lost";
+std::string ending_reason(Ended how, bool gone) {
+  if (gone) return "***Carrier Lost";
   switch (how) {
     case Ended::CancelledThere: return "***Cancelled by Receiver";
     case Ended::CancelledHere: return "***Cancelled by Transmitter";
@@ -209,12 +209,11 @@ Next transmit(SessionState& s, Sending<Engine>& x, std::string_view heading) {
   for (int i = 0; i < 1000 && !x.e.to_send.empty() && line_is_open(s.dev); ++i)
     if (!send_when_room(s, x.e.to_send)) wait_a_while(s, now(s) + 10'000);
   if (x.file_open) file_close(s.dev, kTransmitChannel);
-  bool carrier_lost = x.gone && line_is_open(s.dev);
-  std::string reason = ending_reason(x.e.ended, x.gone, carrier_lost);
+  std::string reason = ending_reason(x.e.ended, x.gone);
   if (!reason.empty()) screen_put_line(s.dev, reason);
-  if (x.e.ended == Ended::Complete) return end_of_transmission(s);
+  if (x.e.ended == Ended::Complete) return after_transfer(x.line, end_of_transmission(s));
   if (!x.gone) let_the_line_settle(s);
-  return terminate_transmission(s);
+  return after_transfer(x.line, terminate_transmission(s));
 }
 
 }  // namespace

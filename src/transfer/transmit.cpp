@@ -91,6 +91,16 @@ bool is_transmit_key(const std::string& key) {
   return scan == scan::kAltT || scan == scan::kPgUp;
 }
 
+// While the review is shown every key is the review's, the transmission's
+// own keys included; the transmission hands each one on and goes on.
+bool reviewing(const SessionState& s) { return screen_review_shown(s.dev); }
+
+// A key the transmission does not keep for itself: a command key, or any
+// key for the review.
+bool hands_on(const SessionState& s, const std::string& key) {
+  return is_extended(key) || (!key.empty() && reviewing(s));
+}
+
 // Also the wait for room before a block: the line takes one block at a
 // time, as the transmit buffer holds one, so a slow line paces the sending
 // instead of queueing the file until the port refuses it. A line that does
@@ -104,7 +114,7 @@ void wait_for_drain(SessionState& s) {
   while ((uart_read(s.dev, s.work.uart_status_register) & kTransmitterEmpty) != kTransmitterEmpty) {
     bool command_waits = !t.held_keys.empty() && is_extended(t.held_keys.back());
     std::string key = command_waits ? std::string() : poll_key(s.dev);
-    if (is_transmit_key(key)) {
+    if (is_transmit_key(key) && !reviewing(s)) {
       t.end_asked = true;
       return;
     }
@@ -163,7 +173,10 @@ void back_to_text(SessionState& s) {
 
 // A command key read during the transmission: the transmission stays
 // active and goes on, below the command's text, when the loop comes back.
-Next hand_to_command(const std::string& key) { return Next{Step::CommandKey, key, 0}; }
+// The review takes its keys where the terminal's keys go.
+Next hand_to_command(const SessionState& s, const std::string& key) {
+  return Next{reviewing(s) ? Step::KeyStep : Step::CommandKey, key, 0};
+}
 
 Next last_block(SessionState& s) {
   TransmitState& t = s.transmit;
@@ -254,6 +267,16 @@ Next continue_transmission(SessionState& s, bool resumed) {
   PlaceScope at(s.dev, place::kTransmit);
   // After a command or an alert the text goes on below what they wrote.
   if (resumed) save_text_place(s);
+  // Keys typed for the review meanwhile are all served before the next
+  // block, rather than one a block.
+  if (reviewing(s)) {
+    std::string key = next_key(s);
+    if (!key.empty()) return hand_to_command(s, key);
+  }
+  if (t.xoff_hold) {
+    std::string key = flow_check(s);
+    if (hands_on(s, key)) return hand_to_command(s, key);
+  }
   std::string block;
   if (!t.pace_rest.empty()) {
     block = t.pace_rest;
@@ -269,7 +292,7 @@ Next continue_transmission(SessionState& s, bool resumed) {
     if (t.end_asked) return terminate_transmission(s);
     if (t.command_pending) {
       t.command_pending = false;
-      return hand_to_command(t.pace_key);
+      return hand_to_command(s, t.pace_key);
     }
   } else {
     wait_for_drain(s);
@@ -280,7 +303,7 @@ Next continue_transmission(SessionState& s, bool resumed) {
   save_text_place(s);
   std::string key = flow_check(s);
   if (key.empty()) key = next_key(s);
-  if (is_extended(key)) return hand_to_command(key);
+  if (hands_on(s, key)) return hand_to_command(s, key);
   return go(Step::TransmitTurn);
 }
 
@@ -330,7 +353,7 @@ void paced_send(SessionState& s, const std::string& block) {
 void pace_wait(SessionState& s, bool from_drain) {
   TransmitState& t = s.transmit;
   for (bool first = true;; first = false) {
-    if (!(first && from_drain) && is_extended(t.pace_key)) {
+    if (!(first && from_drain) && hands_on(s, t.pace_key)) {
       t.command_pending = true;
       return;
     }
@@ -347,7 +370,7 @@ void pace_wait(SessionState& s, bool from_drain) {
     if (got.size() > kLongestPrompt) searched.clear();
     t.pace_key = next_key(s);
     bool found = !searched.empty() && searched.find(t.pace_text) != std::string::npos;
-    if (found || t.pace_key == " ") return;
+    if (found || (t.pace_key == " " && !reviewing(s))) return;
     if (got.empty() && t.pace_key.empty()) devices_idle(s.dev);
   }
 }
@@ -369,8 +392,12 @@ std::string flow_check(SessionState& s) {
     if (!t.xoff_hold) return "";
     std::string key = next_key(s);
     if (key.empty() && got.empty()) devices_idle(s.dev);
+    // The review's keys and the hang-up (which asks first) are handed on
+    // with the hold kept: the next turn comes back to it before its block.
+    if (!key.empty() && reviewing(s)) return key;
     if (!is_extended(key)) continue;
     int scan = scan_code_of(key);
+    if (scan == scan::kAltH) return key;
     if (scan == scan::kAltO) {
       t.xoff_hold = false;
       return "";
@@ -413,6 +440,11 @@ Next terminate_transmission(SessionState& s) {
   restore_status(s);
   tell_remote(s, kTerminatedMessage);
   return go(Step::LoopTop);
+}
+
+Next end_transmission_for_hang_up(SessionState& s) {
+  terminate_transmission(s);
+  return go(Step::HangUpLine);
 }
 
 }  // namespace qv

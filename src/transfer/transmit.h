@@ -24,6 +24,9 @@ Next cancel_xmodem_send(SessionState& s);
 // The two ends of every transmission, XMODEM included.
 Next end_of_transmission(SessionState& s);
 Next terminate_transmission(SessionState& s);
+// A hang-up the user has confirmed during the transmission: it ends as
+// Alt-T would end it, then the line hangs up.
+Next end_transmission_for_hang_up(SessionState& s);
 
 // One full block of a paced transmission, a line at a time; comes back
 // early with command_pending when a key asked for a command, the lines not

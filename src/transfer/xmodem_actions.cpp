@@ -21,11 +21,14 @@ void carry_out(SessionState& s, std::vector<xmodem::Action>& actions) {
       case xmodem::Action::Drain: xm_drain(s); break;
       case xmodem::Action::WriteRecord: record_put(s.dev, kCaptureChannel, a.record, a.text); break;
       case xmodem::Action::CloseFile: file_close(s.dev, kTransmitChannel); break;
+      case xmodem::Action::Received: xm_keep_for_terminal(s, a.text); break;
     }
   }
 }
 
 void begin_xmodem(SessionState& s, std::string_view heading) {
+  s.xmodem.call_lost = false;
+  s.xmodem.remote_text.clear();
   screen_put_line(s.dev, heading);
   screen_put_line(s.dev, "");
   set_eight_bit_format(s);

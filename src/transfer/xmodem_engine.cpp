@@ -123,18 +123,22 @@ void check_frame(Receiver& r) {
   accept(r, data);
 }
 
+// The sender's cancel comes first, whatever its length: a frame begins with
+// SOH, and a frame that lost its SOH cannot begin with two CANs (24 is not
+// the complement of 24), so a storm of CANs longer than a frame is no long
+// block.
 void evaluate(Receiver& r) {
   const std::string& f = r.frame_buffer;
+  if (is_cancel(f)) {
+    show_line(r.actions, "***Cancelled by Transmitter");
+    return finish(r, End::CancelledBySender);
+  }
   if (f.size() == kFrameSize || f.size() == kFrameSize - 1) return check_frame(r);
   if (f.size() > kFrameSize) return reject(r, "**Long  Block in #");
   if (f.size() == 1 && f[0] == kEot) {
     show_line(r.actions, "***End of File - verified");
     send(r.actions, kAck);
     return finish(r, End::EndOfFile);
-  }
-  if (is_cancel(f)) {
-    show_line(r.actions, "***Cancelled by Transmitter");
-    return finish(r, End::CancelledBySender);
   }
   if (f.empty()) {
     show_line(r.actions, "***Timeout");
@@ -186,6 +190,12 @@ void receiver_resume_wait(Receiver& r) {
   r.needs = ReceiverNeeds::StartWait;
 }
 
+void receiver_call_ended(Receiver& r) {
+  if (r.needs == ReceiverNeeds::Nothing) return;
+  show_line(r.actions, "***Carrier Lost");
+  finish(r, End::CallEnded);
+}
+
 // ---- Sender -----------------------------------------------------------------
 
 namespace {
@@ -220,7 +230,6 @@ void send_frame(Sender& x) {
 }
 
 void resend(Sender& x) {
-  if (++x.error_count > kSendErrorLimit) return sender_cancel(x);
   show_line(x.actions, "");
   show(x.actions, "***Re-sending block...");
   x.actions.push_back({Action::Send, x.kept});
@@ -276,22 +285,33 @@ void sender_start_char(Sender& x, char c) {
   if (c == kCan) cancelled_by_receiver(x);
 }
 
+bool answers(std::string_view bytes) {
+  return is_cancel(bytes) || (!bytes.empty() && (bytes[0] == kAck || bytes[0] == kNak));
+}
+
+// The rest of a cancel is the canceller's own (lrzsz's CANs and the
+// backspaces that wipe them off a screen) and is dropped with it.
 void sender_reply(Sender& x, std::string_view bytes) {
-  if (x.needs != SenderNeeds::Reply) return;
+  if (x.needs != SenderNeeds::Reply || !answers(bytes)) return;
   if (is_cancel(bytes)) return cancelled_by_receiver(x);
-  if (bytes.size() != 1) return;
-  switch (bytes[0]) {
-    case kAck: return acknowledged(x);
-    case kNak:
-      if (++x.error_count > kSendErrorLimit) return sender_cancel(x);
-      return x.eot_sent ? send_eot(x) : resend(x);
-    default: return;
-  }
+  if (bytes.size() > 1) x.actions.push_back({Action::Received, std::string(bytes.substr(1))});
+  if (bytes[0] == kAck) return acknowledged(x);
+  if (++x.error_count > kSendErrorLimit) return sender_cancel(x);
+  x.eot_sent ? send_eot(x) : resend(x);
 }
 
 void sender_silence(Sender& x) {
   if (x.needs != SenderNeeds::Reply) return;
-  x.eot_sent ? send_eot(x) : resend(x);
+  if (x.eot_sent) return send_eot(x);
+  if (++x.error_count > kSendErrorLimit) return sender_cancel(x);
+  resend(x);
+}
+
+void sender_call_ended(Sender& x) {
+  if (x.needs == SenderNeeds::Nothing) return;
+  show_line(x.actions, "");
+  show_line(x.actions, "***Carrier Lost");
+  close_and_end(x, End::CallEnded);
 }
 
 void sender_cancel(Sender& x) {

@@ -27,7 +27,10 @@ inline constexpr size_t kBlockSize = 128;
 inline constexpr size_t kFrameSize = 132;
 // More than one frame's worth of rejects in a row ends a receipt.
 inline constexpr int kReceiveErrorLimit = 12;
-// A sender gives up once its count passes this.
+// A sender gives up once its count passes this: a NAK or a silent interval
+// counts one, an ACK starts the count again. On a line that spoils one byte
+// in a hundred three frames in four are spoiled, and a frame needs that many
+// tries to be sure of getting through.
 inline constexpr int kSendErrorLimit = 12;
 
 struct Action {
@@ -38,6 +41,7 @@ struct Action {
     Drain,        // drop what waits on the line
     WriteRecord,  // `text` as record `record` of the received file
     CloseFile,    // the file being sent is closed
+    Received,     // `text` came from the remote after its answer: the terminal shows it
   };
   Kind kind;
   std::string text;
@@ -49,6 +53,7 @@ enum class End {
   EndOfFile,  // the receipt or the transmission ran to its end
   CancelledBySender,
   CancelledByReceiver,
+  CallEnded,  // the call under the transfer went: nothing more can come or go
 };
 
 // ---- Receiver ---------------------------------------------------------------
@@ -81,6 +86,9 @@ void receiver_cancel(Receiver& r);
 // The wait for a block start taken up again (after line noise): the frame
 // being read is dropped.
 void receiver_resume_wait(Receiver& r);
+// The call went (its carrier, or the modem's NO CARRIER): the receipt ends
+// without a cancel, which nobody would hear.
+void receiver_call_ended(Receiver& r);
 
 // ---- Sender -----------------------------------------------------------------
 
@@ -112,11 +120,18 @@ inline int64_t record_wanted(const Sender& x) { return x.block_count + 1; }
 // The record asked for (128 bytes, NUL-padded past the end of the file).
 void sender_record(Sender& x, std::string_view record);
 void sender_start_char(Sender& x, char c);
+// A read is the receiver's answer when it begins with one: ACK, NAK, or the
+// cancel (CAN alone, or two in a row). What follows the answer in the same
+// read is the remote's text (a shell's prompt after rx has ended, a doubled
+// answer on a noisy line), handed on as Received; any other read is dropped.
+bool answers(std::string_view bytes);
 void sender_reply(Sender& x, std::string_view bytes);
 // Ten seconds passed without a reply, and the interval count allows another.
 void sender_silence(Sender& x);
 // The user's cancel, or the last interval gone: cancel by the transmitter.
 void sender_cancel(Sender& x);
+// The call went: the transmission ends without a cancel.
+void sender_call_ended(Sender& x);
 
 // The frame of a block: SOH, number, complement, data (NUL-filled to 128),
 // checksum.

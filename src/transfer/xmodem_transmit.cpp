@@ -2,6 +2,7 @@
 #include "core/places.h"
 #include "core/session_state.h"
 #include "devices/devices.h"
+#include "session/line_settings.h"
 #include "transfer/batch_engine.h"
 #include "transfer/transmit.h"
 #include "transfer/xmodem.h"
@@ -55,25 +56,47 @@ bool quiet_turn(SessionState& s, Sender& x) {
   return true;
 }
 
-// Step 5: one byte at a time until the receiver's NAK. After the last
-// interval the next quiet turn cancels.
+// Step 5: one byte at a time until the receiver's NAK. The bytes are read
+// all at once and taken one at a time: those after the NAK go back for the
+// reply's read, and those dropped before it are looked at for the end of
+// the call. After the last interval the next quiet turn cancels.
 void hold_for_start(SessionState& s, Sender& x) {
   while (x.needs == SenderNeeds::StartChar) {
-    if (line_waiting(s.dev) > 0)
-      xmodem::sender_start_char(x, line_read(s.dev, 1)[0]);
-    else
+    if (xm_call_ended(s, {})) {
+      xmodem::sender_call_ended(x);
+    } else if (int waiting = line_waiting(s.dev); waiting > 0) {
+      std::string bytes = line_read(s.dev, waiting);
+      size_t taken = 0;
+      while (taken < bytes.size() && x.needs == SenderNeeds::StartChar)
+        xmodem::sender_start_char(x, bytes[taken++]);
+      line_unread(s.dev, std::string_view(bytes).substr(taken));
+      if (xm_call_ended(s, std::string_view(bytes).substr(0, taken))) xmodem::sender_call_ended(x);
+    } else {
       quiet_turn(s, x);
+    }
     serve(s, x);
   }
 }
 
 // Step 7: a read of everything waiting is the reply; a silent interval
-// re-sends, the last one cancels.
+// re-sends, the last one cancels. A read that is no answer may be the
+// modem's word that the call has gone.
+void take_reply(SessionState& s, Sender& x, const std::string& bytes) {
+  bool ended = call_ended(s, bytes);
+  xmodem::sender_reply(x, bytes);
+  if (!ended || x.needs == SenderNeeds::Nothing) return;
+  s.xmodem.call_lost = true;
+  if (!xmodem::answers(bytes)) xm_keep_for_terminal(s, bytes);
+  xmodem::sender_call_ended(x);
+}
+
 void await_reply(SessionState& s, Sender& x) {
   while (x.needs == SenderNeeds::Reply) {
     int waiting = line_waiting(s.dev);
-    if (waiting > 0) {
-      xmodem::sender_reply(x, line_read(s.dev, waiting));
+    if (xm_call_ended(s, {})) {
+      xmodem::sender_call_ended(x);
+    } else if (waiting > 0) {
+      take_reply(s, x, line_read(s.dev, waiting));
     } else if (quiet_turn(s, x)) {
       if (s.xmodem.cancel_asked)
         xmodem::sender_cancel(x);
@@ -89,23 +112,30 @@ void await_reply(SessionState& s, Sender& x) {
 Next xmodem_transmit_file(SessionState& s) {
   PlaceScope at(s.dev, place::kXmodemSend);
   begin_xmodem(s, "===TRANSMIT FILE WITH XMODEM===");
+  s.xmodem.hang_up_asked = false;
   Sender x;
   xmodem::sender_begin(x, file_length(s.dev, kTransmitChannel));
   serve(s, x);
   hold_for_start(s, x);
   await_reply(s, x);
-  return x.end == xmodem::End::EndOfFile ? end_of_transmission(s) : terminate_transmission(s);
+  xm_hand_to_terminal(s);
+  return xm_after_end(
+      s, x.end == xmodem::End::EndOfFile ? end_of_transmission(s) : terminate_transmission(s));
 }
 
 // A failure inside the transmission left it for the terminal loop, whose top
-// ends it as the user's cancel would.
+// ends it as the user's cancel would; a port that went away took the call
+// with it, and nothing is cancelled then.
 Next cancel_xmodem_send(SessionState& s) {
   PlaceScope at(s.dev, place::kXmodemSend);
+  bool call_up = line_is_open(s.dev);
   screen_put_line(s.dev, "");
-  screen_put_line(s.dev, "***Cancelled by Transmitter");
+  screen_put_line(s.dev, call_up ? "***Cancelled by Transmitter" : "***Carrier Lost");
   file_close(s.dev, kTransmitChannel);
   bool batch = s.transmit.mode == TransmitMode::Ymodem || s.transmit.mode == TransmitMode::Zmodem;
-  line_write(s.dev, batch ? std::string_view(batch::kCancelSequence) : xmodem::kCancel);
+  if (call_up)
+    line_write(s.dev, batch ? std::string_view(batch::kCancelSequence) : xmodem::kCancel);
+  xm_hand_to_terminal(s);
   return terminate_transmission(s);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/session_state.h"
 #include "devices/devices.h"
+#include "session/line_settings.h"
 #include "transfer/xmodem.h"
 #include "transfer/xmodem_engine.h"
 
@@ -45,18 +46,33 @@ std::string xm_read(SessionState& s) {
 // hold the drain for ever, and with it the user's cancel keys: it stops once
 // it has dropped a few receive buffers' worth, and the protocol's own checks
 // take the rest.
+//
+// What it drops is looked at for the end of the call: a drain after a quiet
+// spell is where the modem's NO CARRIER lands.
 void xm_drain(SessionState& s) {
   constexpr int kMostDropped = 16 * 4096;
   int dropped = 0;
   for (int waiting = line_waiting(s.dev); waiting > 0 && dropped < kMostDropped;
        waiting = line_waiting(s.dev)) {
-    dropped += static_cast<int>(line_read(s.dev, waiting).size());
+    std::string bytes = line_read(s.dev, waiting);
+    dropped += static_cast<int>(bytes.size());
+    xm_call_ended(s, bytes);
   }
 }
 
 void xm_check_cancel(SessionState& s) {
   int code = scan_code_of(poll_key(s.dev));
-  if (code == scan::kAltR || code == scan::kAltT) s.xmodem.cancel_asked = true;
+  if (code == scan::kAltR || code == scan::kAltT || code == scan::kAltH)
+    s.xmodem.cancel_asked = true;
+  if (code == scan::kAltH) s.xmodem.hang_up_asked = true;
+}
+
+// The transfer cannot wait for the answer while its far end waits on it, so
+// Alt-H cancels first and asks after.
+Next xm_after_end(SessionState& s, Next end) {
+  if (!s.xmodem.hang_up_asked) return end;
+  s.xmodem.hang_up_asked = false;
+  return Next{Step::CommandKey, std::string{'\0', static_cast<char>(scan::kAltH)}, 0};
 }
 
 void xm_timer_start(SessionState& s) {
@@ -98,11 +114,32 @@ std::string xm_wait_start(SessionState& s) {
     if (!got.empty() &&
         (got[0] == xmodem::kSoh || got[0] == xmodem::kEot || got[0] == xmodem::kCan))
       return got;
+    if (xm_call_ended(s, got)) return {};
     xm_drain(s);
+    if (s.xmodem.call_lost) return {};
     line_write(s.dev, std::string(1, xmodem::kNak));
     xm_wait_interval(s);
     xm_retry(s);
   }
+}
+
+void xm_keep_for_terminal(SessionState& s, std::string_view text) {
+  std::string& kept = s.xmodem.remote_text;
+  kept.append(text);
+  if (kept.size() > kReceiveBufferSize) kept.erase(0, kept.size() - kReceiveBufferSize);
+}
+
+void xm_hand_to_terminal(SessionState& s) {
+  line_unread(s.dev, s.xmodem.remote_text);
+  s.xmodem.remote_text.clear();
+}
+
+bool xm_call_ended(SessionState& s, std::string_view unused) {
+  if (s.xmodem.call_lost) return true;
+  if (!call_ended(s, unused)) return false;
+  s.xmodem.call_lost = true;
+  xm_keep_for_terminal(s, unused);
+  return true;
 }
 
 }  // namespace qv

@@ -70,7 +70,7 @@ TEST_F(KeyboardTest, WaitForKeyGivesAWholeKeyAndDropsAnOwedScanCode) {
 TEST_F(KeyboardTest, ReadLineInputShowsPromptAndLineThenMovesOn) {
   screen_locate(dev_, 3, 1);
   keys_.at_tick(10).type("HELLO there").at_tick(50).enter();
-  EXPECT_EQ(read_line_input(dev_), "HELLO there");
+  EXPECT_EQ(read_line_input(dev_).text, "HELLO there");
   EXPECT_EQ(row_text(3), "? HELLO there");
   EXPECT_EQ(cursor_row(dev_), 4);
   EXPECT_EQ(cursor_col(dev_), 1);
@@ -79,7 +79,7 @@ TEST_F(KeyboardTest, ReadLineInputShowsPromptAndLineThenMovesOn) {
 
 TEST_F(KeyboardTest, CommaOutsideQuotesAsksAgain) {
   keys_.type("a,b").enter().type("\"a,b\" and c").enter();
-  EXPECT_EQ(read_line_input(dev_), "\"a,b\" and c");
+  EXPECT_EQ(read_line_input(dev_).text, "\"a,b\" and c");
   EXPECT_EQ(row_text(1), "? a,b");
   EXPECT_EQ(row_text(2), "?Redo from start");
   EXPECT_EQ(row_text(3), "? \"a,b\" and c");
@@ -88,26 +88,52 @@ TEST_F(KeyboardTest, CommaOutsideQuotesAsksAgain) {
 
 TEST_F(KeyboardTest, CommaAfterAClosedQuoteIsRefusedToo) {
   keys_.type("\"a\",b").enter().type("ok").enter();
-  EXPECT_EQ(read_line_input(dev_), "ok");
+  EXPECT_EQ(read_line_input(dev_).text, "ok");
   EXPECT_EQ(row_text(2), "?Redo from start");
 }
 
-TEST_F(KeyboardTest, BackspaceAndEscapeEditTheLine) {
-  keys_.type("ABX\x08").extended(72).type("C").enter();
-  EXPECT_EQ(read_line_input(dev_), "ABC");
+TEST_F(KeyboardTest, BackspaceEditsTheLineAndOtherControlKeysDoNothing) {
+  keys_.type("ABX\x08").type("C\x01").enter();
+  EXPECT_EQ(read_line_input(dev_).text, "ABC");
   EXPECT_EQ(row_text(1), "? ABC");
-  keys_.type("junk\x1bok\x01").enter();
-  EXPECT_EQ(read_line_input(dev_), "ok");
-  EXPECT_EQ(row_text(2), "? ok");
   keys_.type("\x08\x08").enter();  // backspace on an empty line erases nothing
-  EXPECT_EQ(read_line_input(dev_), "");
-  EXPECT_EQ(row_text(3), "?");
+  EXPECT_EQ(read_line_input(dev_).text, "");
+  EXPECT_EQ(row_text(2), "?");
+}
+
+// Escape and Ctrl-Break give the line up; so does an extended key, which is
+// handed back for the caller to act on. The next text goes on a new row.
+TEST_F(KeyboardTest, EscapeCtrlBreakOrAnExtendedKeyGiveTheLineUp) {
+  struct Case {
+    const char* name;
+    std::string key;
+    std::string handed_back;
+  };
+  const Case cases[] = {
+      {"escape", "\x1b", ""},
+      {"ctrl-break", "\x03", ""},
+      {"alt-x", std::string("\0-", 2), std::string("\0-", 2)},
+      {"up", std::string("\0H", 2), std::string("\0H", 2)},
+  };
+  int row = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    keys_.type("a,b").key(c.key).type("z");
+    TypedLine typed = read_line_input(dev_);
+    EXPECT_FALSE(typed.text);
+    EXPECT_EQ(typed.key, c.handed_back);
+    EXPECT_EQ(row_text(row), "? a,b");
+    EXPECT_EQ(cursor_row(dev_), row + 1);
+    EXPECT_EQ(cursor_col(dev_), 1);
+    EXPECT_EQ(wait_for_key(dev_), "z");  // the keys after it are not the line's
+    ++row;
+  }
 }
 
 TEST_F(KeyboardTest, BackspaceGoesBackOverTheRowEnd) {
   screen_locate(dev_, 5, 75);
   keys_.type("abcdef\x08\x08\x08").enter();
-  EXPECT_EQ(read_line_input(dev_), "abc");
+  EXPECT_EQ(read_line_input(dev_).text, "abc");
   EXPECT_EQ(row_text(5).substr(74), "? abc");
   EXPECT_EQ(row_text(6), "");
   EXPECT_EQ(cursor_row(dev_), 6);
@@ -116,7 +142,7 @@ TEST_F(KeyboardTest, BackspaceGoesBackOverTheRowEnd) {
 
 TEST_F(KeyboardTest, LineStopsAt255CharactersWithABeepForEachMore) {
   keys_.type(std::string(260, 'z')).enter();
-  EXPECT_EQ(read_line_input(dev_), std::string(255, 'z'));
+  EXPECT_EQ(read_line_input(dev_).text, std::string(255, 'z'));
   EXPECT_EQ(sound_.beeps(), 5);
 }
 
@@ -164,12 +190,12 @@ TEST_F(KeyboardTest, AHangUpEndsAWaitForAKey) {
   }
 }
 
-// The line editor ignores Escape and other keys it has no use for; a
-// hang-up in the middle of a line still ends it.
+// The line editor ignores the control keys it has no use for; a hang-up in
+// the middle of a line still ends it.
 TEST_F(KeyboardTest, AHangUpEndsALineBeingTyped) {
-  keys_.type("ab\x1b").at_tick(10).hang_up();
+  keys_.type("ab\x01").at_tick(10).hang_up();
   EXPECT_THROW(read_line_input(dev_), TerminalGone);
-  EXPECT_EQ(row_text(1), "?");
+  EXPECT_EQ(row_text(1), "? ab");
   EXPECT_EQ(keys_.taken(), 3);
 }
 

@@ -121,6 +121,26 @@ TEST_F(LineTest, ABacklogLargerThanTheBufferIsNeverLost) {
   EXPECT_EQ(line_free(dev), 4096);
 }
 
+// What is put back is read first, across the ring's end too; what does not
+// fit loses its first bytes, never what was already waiting.
+TEST_F(LineTest, BytesPutBackAreReadFirst) {
+  line_open(dev, "COM1:9600,N,8,1");
+  com1.deliver("later");
+  ASSERT_EQ(line_waiting(dev), 5);
+  line_unread(dev, "first ");
+  EXPECT_EQ(line_read(dev, 255), "first later");
+
+  std::string bytes = pattern(4000);
+  com1.deliver(bytes);
+  EXPECT_EQ(line_read(dev, 200), bytes.substr(0, 200));
+  line_unread(dev, "0123456789" + pattern(400));  // room for 296
+  EXPECT_EQ(line_free(dev), 0);
+  std::string got;
+  for (int blocks = 0; blocks < 100 && line_waiting(dev) > 0; ++blocks)
+    got += line_read(dev, line_waiting(dev));
+  EXPECT_EQ(got, pattern(400).substr(104) + bytes.substr(200));
+}
+
 TEST_F(LineTest, FreePlacesCountTheBuffer) {
   line_open(dev, "COM1:300,E,7,1");
   EXPECT_EQ(line_free(dev), 4096);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "devices/devices.h"
 #include "devices/sound_backend.h"
@@ -372,6 +373,85 @@ TEST(Screen, EveryVisibleChangeBumpsTheChangeCounter) {
     uint64_t before = dev.screen.changes;
     change();
     EXPECT_NE(dev.screen.changes, before);
+  }
+}
+
+// ---- Cells, row ranges and shifts (ANSI mode draws through these) ----------
+
+TEST(Screen, WritingCellsDrawsEveryCodeAndNeitherMovesNorScrolls) {
+  Devices dev;
+  number_rows(dev);
+  screen_locate(dev, 3, 3);
+  screen_colour(dev, 14, 1);
+  screen_write_cells(dev, 24, 78, std::string("\x0d\x0a\x07Z", 4));
+  EXPECT_EQ(row_text(dev, 24), padded("row 24").substr(0, 77) + "\x0d\x0a\x07");
+  EXPECT_EQ(row_text(dev, 1), padded("row 1"));  // nothing scrolled
+  expect_cursor(dev, {3, 3});
+  const Cell& c = screen_row(dev.screen, 0, 24)[78];
+  EXPECT_EQ(c.fg, 14);
+  EXPECT_EQ(c.bg, 1);
+  EXPECT_EQ(failure_of([&] { screen_write_cells(dev, 25, 81, "x"); }), fail::kIllegalCall);
+}
+
+TEST(Screen, ScrollingARangeMovesOnlyItsRows) {
+  struct Case {
+    int top, bottom, n;
+    std::vector<int> rows;  // what rows 1-6 hold afterwards (0: blank)
+  };
+  const std::vector<Case> cases = {
+      {1, 24, 1, {2, 3, 4, 5, 6, 7}}, {2, 4, 1, {1, 3, 4, 0, 5, 6}}, {2, 4, -1, {1, 0, 2, 3, 5, 6}},
+      {2, 4, 2, {1, 4, 0, 0, 5, 6}},  {2, 4, 9, {1, 0, 0, 0, 5, 6}}, {2, 4, -9, {1, 0, 0, 0, 5, 6}},
+      {3, 3, 1, {1, 2, 0, 4, 5, 6}},  {1, 6, 0, {1, 2, 3, 4, 5, 6}},
+  };
+  for (const Case& c : cases) {
+    Devices dev;
+    number_rows(dev);
+    screen_locate(dev, 10, 10);
+    screen_scroll(dev, c.top, c.bottom, c.n);
+    for (int r = 1; r <= 6; ++r) {
+      int want = c.rows[static_cast<size_t>(r - 1)];
+      EXPECT_EQ(row_text(dev, r), want ? padded("row " + std::to_string(want)) : padded(""))
+          << c.top << "-" << c.bottom << " by " << c.n << ", row " << r;
+    }
+    EXPECT_EQ(row_text(dev, 25), padded("row 25"));
+    expect_cursor(dev, {10, 10});
+  }
+  Devices dev;
+  EXPECT_EQ(failure_of([&] { screen_scroll(dev, 1, 25, 1); }), fail::kIllegalCall);
+  EXPECT_EQ(failure_of([&] { screen_scroll(dev, 5, 4, 1); }), fail::kIllegalCall);
+}
+
+TEST(Screen, ScrolledInRowsTakeTheCurrentColours) {
+  Devices dev;
+  screen_colour(dev, 7, 4);
+  screen_scroll(dev, 1, 24, -1);
+  EXPECT_EQ(screen_row(dev.screen, 0, 1)[0].bg, 4);
+  EXPECT_EQ(screen_row(dev.screen, 0, 2)[0].bg, 0);
+}
+
+TEST(Screen, ShiftingCellsInsertsAndDeletesWithinTheRow) {
+  struct Case {
+    int col, n;
+    std::string row;  // columns 1-10
+    int z;            // where the Z of column 80 went, 0: off the row
+  };
+  const std::vector<Case> cases = {
+      {3, 2, "ab  cdefgh", 0}, {3, -2, "abefgh", 78},   {1, 80, "", 0},
+      {1, -80, "", 0},         {80, 5, "abcdefgh", 0},  {9, -3, "abcdefgh", 77},
+      {3, 0, "abcdefgh", 80},  {80, -1, "abcdefgh", 0},
+  };
+  for (const Case& c : cases) {
+    Devices dev;
+    screen_put(dev, "abcdefgh");
+    screen_locate(dev, 1, 80);
+    screen_put(dev, "Z");
+    screen_locate(dev, 2, 2);
+    screen_shift_cells(dev, 1, c.col, c.n);
+    std::string want = padded(c.row);
+    if (c.z) want[static_cast<size_t>(c.z - 1)] = 'Z';
+    EXPECT_EQ(row_text(dev, 1), want) << c.col << " by " << c.n;
+    EXPECT_EQ(row_text(dev, 2), padded(""));
+    expect_cursor(dev, {2, 2});
   }
 }
 

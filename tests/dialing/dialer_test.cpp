@@ -117,6 +117,16 @@ TEST_F(Dialing, AFreeEntryDialsLikeAnyOther) {
   EXPECT_EQ(s.dialing.last_name, std::string(24, '-'));
 }
 
+// Past the end of a file cut short the entries are free ones, and dial as
+// free entries do.
+TEST_F(Dialing, AnEntryPastTheEndOfAFileCutShortDialsAsAFreeEntry) {
+  disk.put("quorvin.dir", file().substr(0, 128 * entry_record(10)));
+  session({"12\r"});
+  EXPECT_EQ(com1.sent(), "ATDT- --- --- ----\r");
+  EXPECT_EQ(s.line.param_string, "COM1:300,E,7,1,CS,DS");
+  EXPECT_EQ(screen().find("Invalid"), std::string::npos);
+}
+
 TEST_F(Dialing, AStoredThreeDigitSpeedLosesItsBlank) {
   change_entry(5, [](DirectoryRecord& r) { r.speed = " 300"; });
   session({"5\r"});

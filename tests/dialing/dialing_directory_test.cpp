@@ -1,7 +1,10 @@
 #include "dialing/dialing_directory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/channels.h"
@@ -104,6 +107,73 @@ TEST_F(Directory, AnEmptyFileIsWrittenAnewWithNothingKept) {
   session({"X\r"});
   EXPECT_EQ(file(), fresh_file_bytes());
   EXPECT_FALSE(disk.exists("quorvin.dir.old"));
+}
+
+// A file cut short: what is past its end reads as free entries, and a
+// record cut in two keeps the part it has.
+TEST_F(Directory, AFileCutShortShowsFreeEntriesPastItsEndAndKeepsWhatItHas) {
+  fresh_file();
+  DirectoryRecord whole = empty_entry();
+  whole.name = left_field("Whole BBS", kNameWidth);
+  set_number(whole, "555-0101");
+  whole.speed = "2400";
+  put_entry(5, whole);
+  DirectoryRecord half = whole;
+  half.name = left_field("Half kept", kNameWidth);
+  put_entry(7, half);
+  disk.put("quorvin.dir", file().substr(0, 128 * (entry_record(7) - 1) + kNameWidth));
+  session({"X\r"});
+  DirectoryRecord half_kept = empty_entry();
+  half_kept.name = half.name;
+  std::string expected = kFreshPage;
+  auto replace_row = [&](int row, const std::string& text) {
+    size_t at = 0;
+    for (int r = 1; r < row; ++r) at = expected.find('\n', at) + 1;
+    expected.replace(at, expected.find('\n', at) - at, text);
+  };
+  replace_row(9, entry_line(5, whole));
+  replace_row(11, entry_line(7, half_kept));
+  EXPECT_EQ(shots[0], expected);
+}
+
+// Something that cannot be the directory file where it belongs: Alt-D says
+// what and why, and the terminal goes on, the capture running as before.
+TEST_F(Directory, AFileThatCannotBeOpenedIsReportedAndTheTerminalGoesOn) {
+  const std::string path = disk.dir() + "/quorvin.dir";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a directory", [&] { std::filesystem::create_directory(path); }, "Is a directory"},
+      {"a fifo", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "not a regular file"},
+      {"a device", [&] { std::filesystem::create_symlink("/dev/zero", path); },
+       "not a regular file"},
+      {"a dangling link", [&] { std::filesystem::create_symlink(disk.dir() + "/gone/x", path); },
+       "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(path);
+    c.make();
+    s.capture.active = true;
+    s.capture.file_name = "CAP.TXT";
+    file_open(dev, kCaptureChannel, "CAP.TXT", FileMode::Append);
+    clear_screen_at(1, 1);
+    Next next = press(scan::kAltD);
+    EXPECT_EQ(next.step, Step::Idle);
+    EXPECT_EQ(row(1), "*** Can't open " + path + ": " + c.reason);
+    EXPECT_FALSE(s.dialing.directory_open);
+    EXPECT_TRUE(file_is_open(dev, kCaptureChannel));
+    com1.clear_sent();
+    keys.type("on");
+    settle(go(Step::LoopTop));
+    EXPECT_EQ(com1.sent(), "on");
+    file_close(dev, kCaptureChannel);
+    s.capture.active = false;
+  }
+  std::filesystem::remove_all(path);
 }
 
 // Every column of an entry's row, with a strip count and pacing.

@@ -152,18 +152,24 @@ TEST_F(Redial, AnAnswerHoldingTheDialingCommandIsTheEcho) {
 // A dialing command of several modem commands (typed with the C/R
 // substitute) comes back as its lines with the modem's answers between
 // them, here in two answers: each is the echo, and the one dial connects
-// without a second dial string sent into the call.
+// without a second dial string sent into the call. An empty line in it (two
+// carriage returns) marks no answer as the echo.
 TEST_F(Redial, ADialingCommandOfSeveralLinesIsKnownByEachOfItsEchoedLines) {
-  s.dialing.modem_command = "ATZ\rATDT";
-  com1.on_send([this](std::string_view sent) {
-    if (sent != dial_string(s)) return;
-    com1.deliver("ATZ\r\r\nOK\r\n");
-    com1.deliver_at_us(clock.now_us() + ticks_to_us(100), "ATDT555\r");
-    com1.deliver_at_us(clock.now_us() + ticks_to_us(250), "\r\nCONNECT 300\r\n");
-  });
-  redial_until_key(2000);
-  EXPECT_EQ(dials(), 1);
-  EXPECT_NE(screen().find("===CONNECTED WITH BBS"), std::string::npos);
+  for (const char* command : {"ATZ\rATDT", "ATZ\r\rATDT"}) {
+    SCOPED_TRACE(command);
+    s.dialing.modem_command = command;
+    com1.clear_sent();
+    screen_clear(dev);
+    com1.on_send([this](std::string_view sent) {
+      if (sent != dial_string(s)) return;
+      com1.deliver("ATZ\r\r\nOK\r\n");
+      com1.deliver_at_us(clock.now_us() + ticks_to_us(100), "ATDT555\r");
+      com1.deliver_at_us(clock.now_us() + ticks_to_us(250), "\r\nCONNECT 300\r\n");
+    });
+    redial_until_key(2000);
+    EXPECT_EQ(dials(), 1);
+    EXPECT_NE(screen().find("===CONNECTED WITH BBS"), std::string::npos);
+  }
 }
 
 TEST_F(Redial, WithAnEmptyDialingCommandEveryAnswerIsTheEcho) {

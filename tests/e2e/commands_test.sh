@@ -82,6 +82,15 @@ e2e_keys 0 Enter
 e2e_keys C-End
 e2e_keys -l "after break"
 e2e_wait_file "$QV_WORK/far.out" $'\x1c'"after break" 50 || e2e_fail "the terminal did not go on after the break"
+# Alt-A: ANSI mode, where the arrows and Shift-Tab send the keys of terminfo
+# ansi; Alt-A again leaves it.
+e2e_keys M-a
+e2e_wait_for "===ANSI Operation On===" || e2e_fail "Alt-A shows no ===ANSI Operation On==="
+e2e_keys Up Down Right Left BTab
+e2e_wait_file "$QV_WORK/far.out" "after break"$'\e[A\e[B\e[C\e[D\e[Z' 50 ||
+  e2e_fail "in ANSI mode the arrows sent $(od -c "$QV_WORK/far.out" | tail -3)"
+e2e_keys M-a
+e2e_wait_for "===ANSI Operation Off===" || e2e_fail "Alt-A shows no ===ANSI Operation Off==="
 e2e_keys M-c
 row1_blank() { [ -z "$(e2e_row 1)" ] && [ -z "$(e2e_row 24)" ]; }
 e2e_wait_until row1_blank || e2e_fail "Alt-C did not clear the screen"

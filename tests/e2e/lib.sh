@@ -89,4 +89,68 @@ e2e_pty_pair() {
   e2e_poll 50 test -e "$1" -a -e "$2"
 }
 
+# e2e_defaults FILE [LABEL=VALUE ...]: a defaults file of the built-in
+# values, with those given in their place.
+e2e_defaults() {
+  local file=$1 label value kv
+  shift
+  {
+    printf '"INITIALIII"\r\n'
+    while IFS='|' read -r label value; do
+      for kv in "$@"; do [ "${kv%%=*}" = "$label" ] && value=${kv#*=}; done
+      printf '"%s","%s"\r\n' "$label" "$value"
+    done <<'DEFAULTS'
+Baud rate|300
+Parity|E
+Data bits|7
+Stop bits|1
+Echo|N
+Messages|N
+Strip #1|0
+Replace #1|0
+Strip #2|0
+Replace #2|0
+Strip #3|0
+Replace #3|0
+Pacing p=|
+Logged drive|B:
+Margin width|70
+Screendump file|B:SCRNDUMP.QVN
+Redial delay|20
+Connect prompt|CONNECT
+Line 25 help|Y
+Foreground|7
+Background|0
+High inten.|15
+Print port|LPT1:
+Print init.|
+Print width|80
+Comm. port|COM1:
+Comm. init.|,CS,DS
+Modem init.|
+C/R subst.|}
+DEFAULTS
+    printf '"INITIALIII"\r\n\032'
+  } > "$file"
+}
+
+# e2e_listen LOG ADDRESS: socat listening on a free port of 127.0.0.1, each
+# call served by ADDRESS (EXEC:script, say), its log in LOG; sets QV_PORT to
+# the port and QV_LISTENER to socat's process id. Fails when socat does not
+# come up within 5 s.
+e2e_listen() {
+  local log=$1 tries=50
+  socat -d -d TCP-LISTEN:0,bind=127.0.0.1,reuseaddr "$2" 2> "$log" &
+  QV_LISTENER=$!
+  e2e_track $QV_LISTENER
+  QV_PORT=""
+  while [ "$tries" -gt 0 ]; do
+    QV_PORT=$(sed -n 's/.*listening on AF=2 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log")
+    [ -n "$QV_PORT" ] && return 0
+    tries=$((tries - 1))
+    sleep 0.1
+  done
+  return 1
+}
+
 e2e_fail() { echo "FAIL: $*" >&2; e2e_screen >&2; exit 1; }

@@ -12,17 +12,9 @@ printf 'hello from the peer\r\n'
 exec cat > "$QV_WORK/peer.out"
 PEER
 chmod +x "$QV_WORK/peer.sh"
-socat -d -d TCP-LISTEN:0,bind=127.0.0.1,reuseaddr EXEC:"$QV_WORK/peer.sh" 2> "$QV_WORK/socat.log" &
-peer_pid=$!
-e2e_track $peer_pid
-tries=50
-port=""
-while [ -z "$port" ]; do
-  port=$(sed -n 's/.*listening on AF=2 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$QV_WORK/socat.log")
-  tries=$((tries - 1))
-  [ "$tries" -gt 0 ] || e2e_fail "socat did not start listening"
-  [ -n "$port" ] || sleep 0.1
-done
+e2e_listen "$QV_WORK/socat.log" EXEC:"$QV_WORK/peer.sh" || e2e_fail "socat did not start listening"
+peer_pid=$QV_LISTENER
+port=$QV_PORT
 
 e2e_start "$QV_BIN"
 e2e_wait_for "Hit any key to continue ..." 200 || e2e_fail "no key wait"

@@ -10,41 +10,7 @@ e2e_init "$1"
 
 # The defaults with a short pause between attempts ("Redial delay" 5: four
 # cycles of about 1.15 s).
-{
-  printf '"INITIALIII"\r\n'
-  while IFS='|' read -r label value; do printf '"%s","%s"\r\n' "$label" "$value"; done <<'DEFAULTS'
-Baud rate|300
-Parity|E
-Data bits|7
-Stop bits|1
-Echo|N
-Messages|N
-Strip #1|0
-Replace #1|0
-Strip #2|0
-Replace #2|0
-Strip #3|0
-Replace #3|0
-Pacing p=|
-Logged drive|B:
-Margin width|70
-Screendump file|B:SCRNDUMP.QVN
-Redial delay|5
-Connect prompt|CONNECT
-Line 25 help|Y
-Foreground|7
-Background|0
-High inten.|15
-Print port|LPT1:
-Print init.|
-Print width|80
-Comm. port|COM1:
-Comm. init.|,CS,DS
-Modem init.|
-C/R subst.|}
-DEFAULTS
-  printf '"INITIALIII"\r\n\032'
-} > "$QV_WORK/quorvin.def"
+e2e_defaults "$QV_WORK/quorvin.def" "Redial delay=5"
 
 # A loopback port that was just free: socat picks it, and is ended at once,
 # so that the first calls find nothing listening and are refused.

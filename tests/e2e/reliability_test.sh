@@ -4,7 +4,9 @@
 # untouched), a serial device that vanishes and comes back (Alt-P opens it
 # again), a print port that names no printer, and a full disk at the first
 # start (on a small tmpfs, when run as root); a directory where the key file
-# belongs ends with a line that names it; a stop by SIGSTOP, then SIGCONT.
+# belongs ends with a line that names it, while one where the dialing
+# directory's file belongs is told at Alt-D and the terminal goes on; a stop
+# by SIGSTOP, then SIGCONT.
 set -u
 . "$(dirname "$0")/lib.sh"
 e2e_init "$1"
@@ -138,6 +140,20 @@ grep -qxF "quorvin: Sorry, NON-RECOVERABLE ERROR  53 at line 500 (./quorvin.key:
   "$odd/err" || e2e_fail "the failure line does not name the file: $(cat "$odd/err")"
 tmux -L "$QV_SOCK" kill-server 2>/dev/null
 
+# ---- A directory where the dialing directory's file belongs -------------------
+odd="$QV_WORK/odd-dir"
+mkdir -p "$odd/quorvin.dir"
+port_free
+start_in "$odd" --com1 "$QV_WORK/com1"
+through_start_up
+e2e_keys M-c
+e2e_keys M-d
+e2e_wait_for "*** Can't open ./quorvin.dir: Is a directory" 50 || e2e_fail "Alt-D did not tell"
+e2e_keys -l "on after Alt-D"
+e2e_wait_file "$QV_WORK/far.out" "on after Alt-D" 50 || e2e_fail "the session did not go on"
+[ ! -e "$odd/status" ] || e2e_fail "the program ended at Alt-D with status $(cat "$odd/status")"
+tmux -L "$QV_SOCK" kill-server 2>/dev/null
+
 # ---- A full disk at the first start -------------------------------------------
 if [ "$(id -u)" -ne 0 ]; then
   echo "reliability: full disk at the first start skipped (mounting a small tmpfs needs root)"
@@ -163,4 +179,4 @@ else
     echo "reliability: full disk at the first start skipped (tmpfs cannot be mounted here)"
   fi
 fi
-echo "reliability: damaged defaults kept, vanished port reopened, bad print port, SIGSTOP and SIGCONT, busy port, a directory for a file, full disk"
+echo "reliability: damaged defaults kept, vanished port reopened, bad print port, SIGSTOP and SIGCONT, busy port, a directory for a file, Alt-D told of a directory for its file, full disk"

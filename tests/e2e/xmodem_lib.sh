@@ -212,11 +212,13 @@ xm_noise_one() {
   echo "$outcome" >"$QV_WORK/$tag.result"
 }
 
-# xm_noise_run DIRECTION COUNT: COUNT noisy transfers, all at once (they
-# spend their time in timeouts); fails on any BAD outcome, showing our
-# screen and the bytes on the line for it, and reports the tally.
+# xm_noise_run DIRECTION COUNT LEAST: COUNT noisy transfers, all at once
+# (they spend their time in timeouts); fails on any BAD outcome, showing our
+# screen and the bytes on the line for it, and when fewer than LEAST ended
+# intact (a side that gives up too soon cancels cleanly, but cancels); reports
+# the tally.
 xm_noise_run() {
-  local dir=$1 count=$2 n pids=""
+  local dir=$1 count=$2 least=$3 n pids=""
   xm_bytes noise 300 >"$QV_WORK/NOISE.BIN"
   for n in $(seq "$count"); do
     xm_noise_one "$dir" "$n" &
@@ -233,5 +235,6 @@ xm_noise_run() {
     grep -v '^ *$' "${f%.result}.screen" >&2
     cat "${f%.result}.wire" >&2
   done
-  [ -z "$bad" ] && [ $((intact + cancelled)) = "$count" ]
+  [ "$intact" -ge "$least" ] || echo "noise $dir: fewer than $least intact" >&2
+  [ -z "$bad" ] && [ $((intact + cancelled)) = "$count" ] && [ "$intact" -ge "$least" ]
 }

@@ -380,17 +380,24 @@ TEST_F(KeyDirectory, EnterKeepsAKeyABlankClearsItAndALongStringIsKeptWhole) {
             "t06...................................│ 2 =                                  │");
 }
 
-// A record whose length is out of range was loaded as an empty key; Enter
-// alone on it writes it again as the empty key it stands for.
-TEST_F(KeyDirectory, ADamagedRecordIsRepairedWhenItsKeyIsRevised) {
-  std::string file = key_file({});
+// A record whose length is out of range was loaded as an empty key. Enter
+// alone leaves the key unchanged, in the file too: what the record holds is
+// kept for whoever mends it. A blank clears it, a new text replaces it.
+TEST_F(KeyDirectory, EnterAloneLeavesADamagedRecordAsItIs) {
+  std::string file = key_file({{1, "SAVED TEXT"}, {3, "ALSO SAVED"}});
   file.replace(128 + 126, 2, "\x2c\x01");      // key 1: length 300
   file.replace(2 * 128 + 126, 2, "\xff\xff");  // key 2: length -1
+  file.replace(3 * 128 + 126, 2, "\x7f\x00");  // key 3: length 127
   disk.put("quorvin.key", file);
   run({"R", fkey(59), "\r", "X"});
-  std::string expected = key_file({});
-  expected.replace(2 * 128 + 126, 2, "\xff\xff");  // not revised, left alone
+  EXPECT_EQ(disk.get("quorvin.key"), file);
+  EXPECT_EQ(s.function_keys.keys[1], "");
+  run({"R", fkey(60), " \r", "R", fkey(61), "NEW\r", "X"});
+  std::string expected = file;
+  expected.replace(2 * 128, 128, key_file({{2, ""}}).substr(2 * 128, 128));
+  expected.replace(3 * 128, 128, key_file({{3, "NEW"}}).substr(3 * 128, 128));
   EXPECT_EQ(disk.get("quorvin.key"), expected);
+  EXPECT_EQ(s.function_keys.keys[3], "NEW");
 }
 
 // A key file gone or damaged since start-up is emptied when revising starts;

@@ -62,17 +62,20 @@ const RuleCase kRuleCases[] = {
     {57, place::kEntryLineOpen, 12, Step::LoopTop},
     {71, place::kDirectoryFile, 20, Step::StartupStep8},
     {61, place::kDirectoryFile, 16, Step::EndOfDump},
-    {72, place::kDirectoryFile, 23, Step::Exit},
+    {72, place::kDirectoryFile, 24, Step::Exit},
+    {53, place::kDirectoryOpen, 23, Step::LoopTop},
+    {64, place::kDirectoryOpen, 23, Step::LoopTop},
+    {61, place::kDirectoryOpen, 16, Step::EndOfDump},
     {57, place::kRedial, 12, Step::LoopTop},
-    {64, place::kManualLineOpen, 23, Step::Exit},
+    {64, place::kManualLineOpen, 24, Step::Exit},
     {64, place::kPrintoutOn, 11, Step::EndOfFlush, false, true},
     {61, place::kPrintout, 11, Step::EndOfFlush, false, true},
     {61, place::kDefaultsWrite, 16, Step::DefaultsInMemory},
     {61, place::kKeyFile, 16, Step::EndOfDump},  // not in start-up: as any full disk
     {62, place::kViewRead, 22, Step::NextViewRow},
-    {62, place::kLoopReceive, 23, Step::Exit},
+    {62, place::kLoopReceive, 24, Step::Exit},
     {54, place::kSpecOpen, 19, Step::SpecPrompt},
-    {54, place::kLoopSend, 23, Step::Exit},
+    {54, place::kLoopSend, 24, Step::Exit},
 };
 
 TEST(Recover, TheFirstMatchingRuleDecidesWhereTheProgramGoesOn) {

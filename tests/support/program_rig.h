@@ -87,12 +87,17 @@ struct ProgramRig {
     screen_locate(dev, r, c);
   }
 
-  // Screen row r, 80 characters in UTF-8 with trailing blanks removed.
-  std::string row(int r) const {
+  // A row's 80 characters in UTF-8 with trailing blanks removed.
+  static std::string row_text(const ScreenRow& cells) {
     std::string codes;
-    for (int c = 1; c <= 80; ++c) codes += static_cast<char>(screen_char_at(dev, r, c));
+    for (const Cell& c : cells) codes += static_cast<char>(c.ch);
     codes.erase(codes.find_last_not_of(' ') + 1);
     return cp437_to_utf8(codes);
+  }
+  // Screen row r, as row_text gives it.
+  std::string row(int r) const {
+    screen_char_at(dev, r, 1);  // a row off the screen fails as the services fail
+    return row_text(screen_row(dev.screen, dev.screen.show_page, r));
   }
   // Rows first to last, each with a line end.
   std::string rows(int first, int last) const {

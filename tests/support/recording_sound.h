@@ -29,6 +29,8 @@ class RecordingSound : public SoundBackend {
     for (const ToneNote& n : notes) sounds.push_back({n.frequency, now + n.start_us, n.length_us});
   }
 
+  void stop() override { stopped_at = clock_.now_us(); }
+
   int beeps() const {
     int n = 0;
     for (const Sound& s : sounds) n += s.frequency == 0;
@@ -36,6 +38,7 @@ class RecordingSound : public SoundBackend {
   }
 
   std::vector<Sound> sounds;
+  int64_t stopped_at = -1;  // when a tune was last cut short
 
  private:
   Clock& clock_;

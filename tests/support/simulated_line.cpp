@@ -53,6 +53,13 @@ void SimulatedLine::open(const LineParams& params) {
   params_ = params;
   open_ = true;
   ++opens_;
+  if (!dtr_) set_dtr(true);
+}
+
+void SimulatedLine::set_dtr(bool on) {
+  if (on == dtr_) return;
+  dtr_ = on;
+  dtr_changes_.push_back({clock_.now_us(), on});
 }
 
 void SimulatedLine::close() {

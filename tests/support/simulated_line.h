@@ -26,6 +26,10 @@ class SimulatedLine : public LineBackend {
     int64_t at_us;
     bool on;
   };
+  struct DtrEvent {
+    int64_t at_us;
+    bool on;
+  };
   // Called with each block the program sends (one call per line_write); may
   // schedule the remote's answer with deliver().
   using Remote = std::function<void(std::string_view sent)>;
@@ -57,14 +61,17 @@ class SimulatedLine : public LineBackend {
   void set_open_failure(int number) { open_failure_ = number; }
   // Each byte sent keeps the transmitter busy this long (0: it empties at once).
   void set_send_time_us(int64_t per_byte_us) { per_byte_us_ = per_byte_us; }
-  // The far end goes (or comes back): a modem's carrier.
-  void set_carrier(bool on) { carrier_ = on; }
+  // What the port says of the call (Unknown, as a pty would, unless set).
+  void set_call_state(CallState state) { call_state_ = state; }
 
   // ---- What happened ----
   const std::string& sent() const { return sent_; }
   void clear_sent() { sent_.clear(); }
   const std::vector<uint8_t>& line_controls() const { return line_controls_; }
   const std::vector<BreakEvent>& breaks() const { return breaks_; }
+  // Every change of DTR, which the port raises as it opens.
+  const std::vector<DtrEvent>& dtr_changes() const { return dtr_changes_; }
+  bool dtr() const { return dtr_; }
   bool in_break() const { return in_break_; }
   const LineParams& open_params() const { return params_; }
   int opens() const { return opens_; }
@@ -78,7 +85,8 @@ class SimulatedLine : public LineBackend {
   void write(std::string_view bytes) override;
   void set_line_control(uint8_t value) override;
   bool transmitter_empty() override { return clock_.now_us() >= busy_until_us_; }
-  bool carrier() override { return carrier_; }
+  CallState call_state() override { return open_ ? call_state_ : CallState::None; }
+  void set_dtr(bool on) override;
 
  private:
   struct Delivery {
@@ -104,12 +112,14 @@ class SimulatedLine : public LineBackend {
 
   bool open_ = false;
   bool in_break_ = false;
-  bool carrier_ = true;
+  bool dtr_ = false;
+  CallState call_state_ = CallState::Unknown;
   LineParams params_;
   int opens_ = 0, closes_ = 0;
   std::string sent_;
   std::vector<uint8_t> line_controls_;
   std::vector<BreakEvent> breaks_;
+  std::vector<DtrEvent> dtr_changes_;
 };
 
 }  // namespace qv::test

@@ -118,6 +118,7 @@ TEST(Ibm3101Engine, TheControlSetMovesTheTrackedCursor) {
        {10, 5},
        {A::None, A::None, A::None, A::None, A::None}},
       {"text wraps", {10, 79}, "ab", {11, 1}, {A::Write, A::Write}},
+      {"a blank is text", {10, 5}, "A B", {10, 8}, {A::Write, A::Write, A::Write}},
       {"text at the end", {25, 80}, "\x7f", {25, 1}, {A::Write}},
   };
   for (const EngineCase& c : cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,80 @@ TEST_F(ScreenCodesTest, TheKeyboardLineIsSentAndACommaAsksAgain) {
   EXPECT_EQ(row(2), "?Redo from start");
   EXPECT_EQ(row(3), "? \"x,y\" z");
   EXPECT_EQ(row(4), "rest");
+}
+
+// The user's ways out of the line a remote asks for: Escape or Ctrl-Break
+// give it up and send nothing; a command key gives it up and then does what
+// it does, however often the remote asks.
+TEST_F(ScreenCodesTest, EscapeOrCtrlBreakGiveUpTheLineAndSendNothing) {
+  for (std::string_view key : {"\x1b", "\x03"}) {
+    SCOPED_TRACE(static_cast<int>(key[0]));
+    clear_screen_at(1, 1);
+    com1.clear_sent();
+    keys.at_us(clock.now_us() + 1000).type("half a li").type(key);
+    receive("name\x1b[|rest");
+    EXPECT_EQ(com1.sent(), "");
+    EXPECT_EQ(row(1), "name? half a li");
+    EXPECT_EQ(row(2), "rest");
+  }
+}
+
+TEST_F(ScreenCodesTest, ACommandKeyGivesUpTheLineAndThenActs) {
+  keys.at_us(clock.now_us() + 1000).type("abc").extended(scan::kAltE);
+  receive("\x1b[|after");
+  EXPECT_EQ(com1.sent(), "");
+  EXPECT_TRUE(s.line.echo);
+  EXPECT_EQ(row(1), "? abc");
+  EXPECT_EQ(row(2), "after");
+  EXPECT_NE(screen().find("===ECHO ON==="), std::string::npos);
+}
+
+// A remote that asks fifty times over in one block cannot keep Alt-X from
+// its question: the line is given up, the remote's further questions go
+// unanswered, and the exit asks.
+TEST_F(ScreenCodesTest, AltXReachesItsQuestionWhateverTheRemoteAsks) {
+  std::string asking;
+  for (int i = 0; i < 50; ++i) asking += "\x1b[|";
+  keys.at_us(clock.now_us() + 1000).extended(scan::kAltX).type("n");
+  receive(asking);
+  EXPECT_EQ(com1.sent(), "");
+  EXPECT_NE(screen().find("Do you want to do this (y/n)?"), std::string::npos) << screen();
+  EXPECT_EQ(keys.pending(), 0u);
+}
+
+// A tune the remote sends in the foreground holds the keyboard only until a
+// key: the key stops the tune and is then taken as any key is.
+TEST_F(ScreenCodesTest, AKeyStopsARemotesTuneAndIsThenTaken) {
+  struct Case {
+    const char* name;
+    std::function<void()> press;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {"a command key", [&] { keys.extended(scan::kAltE); }, ""},
+      {"Ctrl-Break", [&] { keys.type("\x03"); }, "\x03"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_screen_at(1, 1);
+    com1.clear_sent();
+    s.line.echo = false;
+    tone(dev, kSilent, 0);
+    sound.sounds.clear();
+    const int64_t t0 = clock.now_us();
+    keys.at_us(t0 + 2000000);
+    c.press();
+    // 255 characters of whole notes at tempo 32: over an hour of music.
+    std::string tune = "\x1b[MFT32L1";
+    while (tune.size() < 254) tune += "C";
+    receive(tune + "\x0e" + "after");
+    EXPECT_LT(clock.now_us() - t0, 3000000);
+    EXPECT_EQ(sound.stopped_at, t0 + 2000000);
+    EXPECT_EQ(dev.tone.tone_end_us, t0 + 2000000);
+    EXPECT_NE(screen().find("after"), std::string::npos) << screen();
+    EXPECT_EQ(com1.sent(), c.sent);
+    EXPECT_EQ(s.line.echo, c.sent.empty());
+  }
 }
 
 // Received text is drawn with the cursor hidden in split-screen mode; the

@@ -77,6 +77,31 @@ TEST_F(SplitScreenTest, EscapeDropsTheLine) {
   EXPECT_EQ(com1.sent(), "\r");
 }
 
+// Escape puts the typing back at column 1 at once: a key typed right after
+// it, with received text shown in between, goes there.
+TEST_F(SplitScreenTest, AKeyAfterEscapeAndReceivedTextGoesToColumnOne) {
+  type("oops");
+  com1.deliver("text");
+  type("\x1bk");
+  EXPECT_EQ(row(3), "text");
+  EXPECT_EQ(cell(25, 1).ch, 'k');
+  EXPECT_EQ(s.split.line, "k");
+}
+
+// A control character typed shows as its letter in the bright colours; the
+// colours in force (here the remote's bright blinking yellow) come back
+// after it, for the received text that follows.
+TEST_F(SplitScreenTest, AControlCharacterTypedKeepsTheRemotesColours) {
+  receive("\x1b[01;05;33ma");
+  type("\x01");
+  EXPECT_EQ(cell(25, 1).ch, 'A');
+  EXPECT_EQ(cell(25, 1).fg, s.work.highlight);
+  receive("b");
+  EXPECT_EQ(row(3), "ab");
+  EXPECT_EQ(cell(3, 2).fg, 14);
+  EXPECT_EQ(cell(3, 2).blink, 1);
+}
+
 TEST_F(SplitScreenTest, BackspaceTakesBackOneCharacterAndNothingAtColumnOne) {
   type("\b");
   EXPECT_EQ(s.split.column, 1);

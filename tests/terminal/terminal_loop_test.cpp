@@ -8,8 +8,10 @@
 #include "core/channels.h"
 #include "devices/devices.h"
 #include "devices/line_pump.h"
+#include "devices/scan_codes.h"
 #include "session/channels.h"
 #include "support/program_rig.h"
+#include "terminal/ansi_mode.h"
 
 namespace qv {
 namespace {
@@ -130,6 +132,71 @@ TEST_F(TerminalLoopTest, EscapeSequencesAreCollectedNotDrawn) {
   receive("0\b1m C");
   EXPECT_EQ(row(1), "YA C");
   EXPECT_FALSE(s.screen_codes.collecting);
+}
+
+// A host that sends X and ESC and hangs up: the modem's own words that follow
+// (its NO CARRIER, the answers to the next commands) are no part of the
+// sequence, wherever the reads cut them.
+TEST_F(TerminalLoopTest, TheModemsWordsEndASequenceTheRemoteLeftUnfinished) {
+  const std::string no_carrier = "\r\nNO CARRIER\r\n";
+  const std::string ati = "ATI\r\r\nQUORVIN telnet modem\r\n\r\nOK\r\n";
+  const std::string expected = "X\nNO CARRIER\nATI\n\nQUORVIN telnet modem\n\nOK\n";
+  for (size_t cut = 0; cut <= no_carrier.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    clear_screen_at(1, 1);
+    receive("X\x1b");
+    ASSERT_TRUE(s.screen_codes.collecting);
+    receive(no_carrier.substr(0, cut));
+    receive(no_carrier.substr(cut));
+    EXPECT_FALSE(s.screen_codes.collecting);
+    receive(ati);
+    EXPECT_EQ(rows(1, 7), expected);
+  }
+  // A hang-up typed to the modem: its OK after +++ and after ATH.
+  clear_screen_at(1, 1);
+  receive("X\x1b[");
+  receive("\r\nOK\r\n");
+  receive("ATH\r\r\nOK\r\n");
+  EXPECT_EQ(rows(1, 5), "X\nOK\nATH\n\nOK\n");
+}
+
+TEST_F(TerminalLoopTest, AReopenedLineStartsWithNoSequence) {
+  clear_screen_at(1, 1);
+  receive("X\x1b[01;");
+  press(scan::kAltP, "1");  // the parameters menu: set 1, the line reopened
+  clear_screen_at(1, 1);
+  receive("hello");
+  EXPECT_EQ(row(1), "hello");
+}
+
+// In IBM 3101 mode the escape state ends so as well: ESC Y would take the
+// result's CR and LF for a row and a column.
+TEST_F(TerminalLoopTest, TheModemsWordsEndAnIbm3101Sequence) {
+  s.ibm3101.on = true;
+  clear_screen_at(1, 1);
+  s.prompt.saved_row = 1, s.prompt.saved_col = 1;
+  receive("X\x1bY");
+  receive("\r\nNO CARRIER\r\n");
+  EXPECT_EQ(s.ibm3101.escape, 0);
+  EXPECT_EQ(rows(1, 2), "X\n NO CARRIER\n");
+}
+
+// In ANSI mode a sequence the remote left unfinished ends there too.
+TEST_F(TerminalLoopTest, TheModemsWordsEndAnAnsiSequence) {
+  const std::string no_carrier = "\r\nNO CARRIER\r\n";
+  for (const char* stray : {"\x1b", "\x1b[", "\x1b[1;"}) {
+    for (size_t cut = 0; cut <= no_carrier.size(); ++cut) {
+      SCOPED_TRACE(std::string(stray + 1) + " cut at " + std::to_string(cut));
+      ansi_enter(s);
+      clear_screen_at(1, 1);
+      receive(std::string("X") + stray);
+      receive(no_carrier.substr(0, cut));
+      receive(no_carrier.substr(cut));
+      receive("OK");
+      EXPECT_EQ(rows(1, 3), "X\nNO CARRIER\nOK\n");
+      ansi_leave(s);
+    }
+  }
 }
 
 TEST_F(TerminalLoopTest, AnEndlessSequenceIsSwallowedInBoundedMemory) {

@@ -132,7 +132,7 @@ int bridge(Devices& dev, std::vector<char*> cmd) {
     }
     if (!far_open && line_sent(dev)) break;
     if (n == 0 && !from_far) {
-      if (!line_is_open(dev) || !line_carrier(dev)) break;
+      if (!line_is_open(dev) || !line_has_call(dev)) break;
       pollfd p{far, POLLIN, 0};
       if (poll(&p, 1, 0) == 0) dev.clock->wait_for_input(dev.clock->now_us() + 2'000);
     }

@@ -399,16 +399,57 @@ TEST_F(BatchTransferTest, ACallThatEndsEndsTheTransfer) {
       [&]() -> int64_t {
         if (dropped) return -1;
         if (clock.now_us() < 1'000'000) return 1'000'000;
-        com1.set_carrier(false);
+        com1.set_call_state(CallState::None);
         com1.drop_undelivered();
         dropped = true;
         return -1;
       },
       VirtualClock::SourceKind::Line);
   run();
-  EXPECT_NE(screen().find("***Carrier lost"), std::string::npos);
+  EXPECT_NE(screen().find("***Carrier Lost"), std::string::npos);
   EXPECT_NE(screen().find("===RECEIPT OF FILE B:BIG.BIN TERMINATED==="), std::string::npos);
   EXPECT_FALSE(s.capture.active);
+}
+
+// Alt-H while a file moves: the transfer is cancelled first (the far end
+// waits on it), then the question is asked and the line hangs up.
+TEST_F(BatchTransferTest, AltHCancelsTheTransferThenAsksToHangUp) {
+  disk.put("OUT.BIN", pseudo_random_bytes(200000, 12));
+  for (bool receiving : {true, false}) {
+    SCOPED_TRACE(receiving ? "receipt" : "transmission");
+    fresh_screen();
+    size_t dtr_changes = com1.dtr_changes().size();
+    if (!receiving) keys.extended(scan::kAltT).type("out.bin=Z\r");
+    keys.at_tick(clock.ticks() + 9).extended(scan::kAltH).at_tick(clock.ticks() + 30).type("y");
+    if (receiving) {
+      ZFarSender far(com1, clock, {{"big.bin", pseudo_random_bytes(100000, 13)}});
+      far.piece = 4096;
+      far.piece_us = 100'000;
+      far.start();
+      far.pump();
+      run();
+      EXPECT_EQ(far.x.ended, batch::Ended::CancelledThere);
+    } else {
+      com1.set_send_time_us(50);
+      FarReceiver<zmodem::Receiver> far(com1, clock);
+      far.start();
+      run();
+      com1.set_send_time_us(0);
+    }
+    EXPECT_FALSE(s.capture.active || s.transmit.active);
+    std::string text = screen();
+    size_t cancelled =
+        text.find(receiving ? "***Cancelled by Receiver" : "***Cancelled by Transmitter");
+    size_t ended = text.find(receiving ? "===RECEIPT OF FILE B:BIG.BIN TERMINATED==="
+                                       : "===TRANSMISSION OF FILE B:OUT.BIN TERMINATED===");
+    size_t asked = text.find("Hang up (y/n)?");
+    size_t hung = text.find("===HUNG UP===");
+    ASSERT_NE(hung, std::string::npos) << text;
+    EXPECT_LT(cancelled, ended);
+    EXPECT_LT(ended, asked);
+    EXPECT_LT(asked, hung);
+    EXPECT_EQ(com1.dtr_changes().size(), dtr_changes + 2);
+  }
 }
 
 // A hostile sender: a size that lies, garbage between its frames.

@@ -75,6 +75,28 @@ TEST_F(FilePrompt, OtherExtendedFirstKeysBeepAndFunctionKeysType) {
   EXPECT_EQ(sound.beeps(), 1);
 }
 
+// Every function key types its string, the first and the tenth of each group.
+TEST_F(FilePrompt, EachFunctionKeyFromF1ToF10TypesItsString) {
+  struct Case {
+    int scan;
+    int key;
+  };
+  const Case cases[] = {{scan::kF1, 1},      {scan::kF10, 10},     {scan::kAltF1, 11},
+                        {scan::kAltF10, 20}, {scan::kShiftF1, 21}, {scan::kShiftF10, 30},
+                        {scan::kCtrlF1, 31}, {scan::kCtrlF10, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::string name = "k" + std::to_string(c.key);
+    s.function_keys.keys[static_cast<size_t>(c.key)] = name;
+    disk.put("K" + std::to_string(c.key) + ".TXT", "x");
+    keys.extended(c.scan).type(".txt\r");
+    ASSERT_TRUE(prompt_file_spec(s, FileCommand::View));
+    EXPECT_EQ(s.file_prompt.view_file_name, "B:K" + std::to_string(c.key) + ".TXT");
+    file_close(dev, kTransmitChannel);
+  }
+  EXPECT_EQ(sound.beeps(), 0);
+}
+
 TEST_F(FilePrompt, TheReceiveOptionXSetsXmodemAndIsRemembered) {
   s.line.data_bits = "7";
   s.line.strip_count = 2;

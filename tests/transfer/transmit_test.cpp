@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,12 @@ TEST_F(Transmit, TheEndMarkEndsTextOnlyInTheLastBlock) {
   com1.clear_sent();
   transmit("M.TXT", file, "m.txt=b\r");
   EXPECT_EQ(com1.sent(), file);
+  // A file of whole blocks has its last block too: the mark still ends it.
+  std::string whole = text_of(256);
+  whole[200] = '\x1a';
+  com1.clear_sent();
+  transmit("W.TXT", whole, "w.txt\r");
+  EXPECT_EQ(com1.sent(), whole.substr(0, 200));
 }
 
 TEST_F(Transmit, BinarySendsEveryByteAndShowsNothing) {
@@ -124,6 +131,59 @@ TEST_F(Transmit, BinarySendsEveryByteAndShowsNothing) {
   EXPECT_EQ(com1.line_controls().back(), 0x1a);
   EXPECT_NE(screen().find("\n(sending file as binary...)\n\n===END OF FILE  B:B.BIN===\n"),
             std::string::npos);
+}
+
+// Whatever resets the line format meanwhile (a capture that ends, a new
+// set of parameters, the defaults applied again, an XMODEM receipt that
+// ends), the rest of a binary file still goes at 8 data bits without
+// parity; the line's own format comes back at its end.
+TEST_F(Transmit, BinaryKeepsEightBitsWhateverCommandRunsMeanwhile) {
+  std::string file;
+  for (int i = 0; i < 600; ++i) file += static_cast<char>(i * 5 + 1);
+  disk.put("B.BIN", file);
+  struct Case {
+    const char* name;
+    std::function<void()> before;  // keys typed before the transmission
+    std::function<void()> during;  // keys read after its first block
+    uint8_t after;                 // the line's own format at the end
+  };
+  const Case cases[] = {
+      {"a capture ends", [&] { keys.extended(scan::kAltR).type("cap.txt\r"); },
+       [&] { keys.extended(scan::kAltR); }, 0x1a},
+      {"new parameters", [] {}, [&] { keys.extended(scan::kAltP).type("3"); }, 0x1a},
+      {"the parameters reset", [] {}, [&] { keys.extended(scan::kAltP).type("f"); }, 0x1a},
+      {"the defaults applied again", [] {},
+       [&] { keys.extended(scan::kAltF).type("\x1b\r").type("y").type("n"); }, 0x1a},
+      {"an XMODEM receipt that ends", [] {},
+       [&] {
+         keys.extended(scan::kAltR).type("in.bin=x\r");
+         keys.at_tick(clock.ticks() + 200).extended(scan::kAltR);
+       },
+       0x1a},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh_screen();
+    com1.clear_sent();
+    c.before();
+    settle(go(Step::LoopTop));
+    std::vector<uint8_t> formats;
+    std::string blocks;
+    on_line = [&](std::string_view sent) {
+      if (sent.size() != 128 && sent.size() != 88) return;
+      formats.push_back(com1.line_controls().back());
+      blocks += sent;
+    };
+    keys.extended(scan::kAltT).type("b.bin=b\r");
+    c.during();
+    settle(go(Step::LoopTop));
+    on_line = nullptr;
+    EXPECT_FALSE(s.transmit.active);
+    EXPECT_EQ(formats, std::vector<uint8_t>(5, 0x03));
+    EXPECT_EQ(com1.line_controls().back(), c.after);
+    EXPECT_EQ(blocks, file);
+    if (s.capture.active) keys.extended(scan::kAltR), settle(go(Step::LoopTop));
+  }
 }
 
 TEST_F(Transmit, PacedLinesGoOutWithABlankBeforeTheirCarriageReturn) {
@@ -210,6 +270,43 @@ TEST_F(Transmit, AnXoffHoldsUntilXonOrAltO) {
   ASSERT_EQ(sends.size(), 3u);
   EXPECT_NEAR(sends[1].tick - start, 40, 0.01);
   EXPECT_EQ(com1.sent(), file);
+  // The transmit command ends a held transmission, by either of its keys.
+  for (int key : {scan::kAltT, scan::kPgUp}) {
+    SCOPED_TRACE(key);
+    sends.clear();
+    com1.clear_sent();
+    start = clock.ticks();
+    keys.extended(scan::kAltT).type("f.txt\r").at_tick(start + 40).extended(key);
+    settle(go(Step::LoopTop));
+    EXPECT_FALSE(s.transmit.active);
+    EXPECT_EQ(com1.sent(), file.substr(0, 128));
+    EXPECT_NE(screen().find("===TRANSMISSION OF FILE B:F.TXT TERMINATED==="), std::string::npos);
+  }
+}
+
+// Alt-H during a hold asks first; answered no, the hold goes on, and not
+// one more block goes out before the XON.
+TEST_F(Transmit, AltHDuringAnXoffHoldAsksAndTheHoldGoesOn) {
+  std::string file = text_of(300);
+  on_line = [&](std::string_view sent) {
+    if (sent.size() != 128 || sends.size() != 1) return;
+    com1.deliver("\x13");
+    com1.deliver_at_ticks(300, "\x11");
+  };
+  disk.put("F.TXT", file);
+  keys.extended(scan::kAltT).type("f.txt\r");
+  keys.at_tick(100).extended(scan::kAltH).at_tick(150).type("n");
+  std::string asked;  // the screen as the question waited for its answer
+  clock.on_wait = [&] {
+    if (asked.empty() && screen().find("(y/n)?") != std::string::npos) asked = screen();
+  };
+  settle(go(Step::LoopTop));
+  clock.on_wait = nullptr;
+  ASSERT_EQ(sends.size(), 3u);
+  EXPECT_NEAR(sends[1].tick, 300, 0.01);
+  EXPECT_EQ(com1.sent(), file);
+  EXPECT_NE(asked.find("<<XOFF>>\nHang up (y/n)?"), std::string::npos) << asked;
+  EXPECT_NE(screen().find("===END OF FILE  B:F.TXT==="), std::string::npos);
 }
 
 TEST_F(Transmit, AnXoffAndAnXonInOneReadDoNotStopIt) {
@@ -319,12 +416,14 @@ TEST_F(Transmit, TheTransmitCommandEndsItWhileTheLineDoesNotDrain) {
     std::string reply;
     size_t size;
     std::string sent;  // before the terminated message
+    int key = scan::kAltT;
   };
   std::string file = text_of(300);
   const Case cases[] = {
       {"f.txt\r", 300, ""},  // the start message has not gone yet
       {"f.txt=p\r", 300, "abcdefghij \r"},
       {"f.txt=p\r", 100, "abcdefghij\r"},
+      {"f.txt\r", 300, "", scan::kPgUp},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply + std::to_string(c.size));
@@ -334,7 +433,7 @@ TEST_F(Transmit, TheTransmitCommandEndsItWhileTheLineDoesNotDrain) {
     com1.clear_sent();
     double start = clock.ticks();
     keys.extended(scan::kAltT).type(c.reply).at_tick(start + 5).type("x").at_tick(start + 10);
-    keys.extended(scan::kAltT);
+    keys.extended(c.key);
     settle(go(Step::LoopTop));
     EXPECT_FALSE(s.transmit.active);
     EXPECT_LT(clock.ticks() - start, 20);
@@ -395,20 +494,22 @@ TEST_F(Transmit, AFileOfMoreThan32767BlocksIsSentWhole) {
 // XMODEM shows the number of blocks from column 74; one of six digits starts
 // a column earlier and, like the shorter ones, leaves column 80 alone, which
 // nothing draws again after the transmission.
+// A part of a block is a block: 200 bytes go as 2.
 TEST_F(Transmit, TheNumberOfBlocksEndsByColumn79) {
   struct Case {
-    int64_t blocks;
+    int64_t bytes;
     const char* columns_73_to_80;
   };
-  for (Case c : {Case{3, "  3     "}, Case{32767, "  32767 "}, Case{100000, " 100000 "}}) {
-    SCOPED_TRACE(c.blocks);
+  for (Case c : {Case{3 * 128, "  3     "}, Case{200, "  2     "}, Case{32767 * 128, "  32767 "},
+                 Case{100000 * 128, " 100000 "}}) {
+    SCOPED_TRACE(c.bytes);
     std::string shown;
     on_line = [&](std::string_view) {
       if (!shown.empty()) return;
       for (int col = 73; col <= 80; ++col) shown += static_cast<char>(screen_char_at(dev, 25, col));
     };
     // No receiver: the transmission cancels, sending CAN, with the count still shown.
-    transmit("X.BIN", std::string(static_cast<size_t>(c.blocks) * 128, 'x'), "x.bin=x\r");
+    transmit("X.BIN", std::string(static_cast<size_t>(c.bytes), 'x'), "x.bin=x\r");
     EXPECT_EQ(shown, c.columns_73_to_80);
     EXPECT_EQ(screen_char_at(dev, 25, 80), ' ');
   }

@@ -18,10 +18,11 @@ const std::string kNakS(1, kNak), kAckS(1, kAck), kCanS(1, kCan), kEotS(1, kEot)
 const std::string kCancelS(kCancel);  // what our side sends to cancel
 
 // What the machines asked for, laid out flat: the screen text (line ends as
-// "|"), the bytes sent, the records written.
+// "|"), the bytes sent, the records written, the remote's text handed on.
 struct Transcript {
   std::string screen;
   std::string sent;
+  std::string received;
   std::map<int64_t, std::string> records;
   int drains = 0;
   int closes = 0;
@@ -36,6 +37,7 @@ void play(std::vector<Action>& actions, Transcript& t) {
       case Action::Drain: ++t.drains; break;
       case Action::WriteRecord: t.records[a.record] = a.text; break;
       case Action::CloseFile: ++t.closes; break;
+      case Action::Received: t.received += a.text; break;
     }
   }
   actions.clear();
@@ -163,9 +165,11 @@ TEST(XmodemReceiver, EndsOnALoneEotOrCan) {
             "***Holding for Start...|Received Block # 1 - verified|***End of File - verified|");
 
   // A lone CAN, or several in a row as a sender that gives up sends them
-  // (lrzsz: ten, then ten backspaces), at the start or after a block.
+  // (lrzsz: ten, then ten backspaces), at the start or after a block; also a
+  // storm of them longer than a frame, which is no long block.
   for (const std::string& cancel :
-       {kCanS, std::string(2, kCan), std::string(10, kCan) + std::string(10, '\b')}) {
+       {kCanS, std::string(2, kCan), std::string(10, kCan) + std::string(10, '\b'),
+        std::string(kFrameSize, kCan), std::string(300, kCan)}) {
     for (bool after_block : {false, true}) {
       SCOPED_TRACE(testing::Message() << cancel.size() << " bytes, after a block " << after_block);
       ReceiverRig can;
@@ -294,6 +298,19 @@ TEST(XmodemReceiver, ThreeBlocksGive384BytesWhateverTheyHold) {
   for (auto& [n, rec] : x.t.records) EXPECT_EQ(rec.size(), kBlockSize);
 }
 
+TEST(XmodemReceiver, ACallThatEndsEndsTheReceiptWithoutACancel) {
+  ReceiverRig x;
+  x.feed(build_frame(1, data_of(1)));
+  receiver_call_ended(x.r);
+  x.flush();
+  EXPECT_EQ(x.r.end, End::CallEnded);
+  EXPECT_EQ(x.t.sent, kNakS + kAckS);
+  EXPECT_TRUE(x.t.screen.ends_with("Received Block # 1 - verified|***Carrier Lost|"));
+  receiver_read(x.r, build_frame(2, data_of(2)));
+  x.flush();
+  EXPECT_EQ(x.t.records.size(), 1u);
+}
+
 TEST(XmodemReceiver, CancelAndResumeAfterTheEndChangeNothing) {
   ReceiverRig x;
   receiver_cancel(x.r);
@@ -396,12 +413,14 @@ TEST(XmodemSender, SendsFilesOfEverySizeAsWholeBlocksThenEot) {
             "Sending Block # 3 - verified |***Sending End Marker - verified |");
 }
 
-TEST(XmodemSender, ANakResendsTheKeptFrameAndCountsTwo) {
+// One error for a NAK, as for a silent interval: a noisy line where most
+// frames are spoiled still gets its file through.
+TEST(XmodemSender, ANakResendsTheKeptFrameAndCountsOne) {
   SenderRig s(std::string(200, 'q'));
   s.start(kNak);
   s.reply(kAckS);
   s.reply(kNakS);  // for the last data block
-  EXPECT_EQ(s.x.error_count, 2);
+  EXPECT_EQ(s.x.error_count, 1);
   EXPECT_EQ(s.t.sent, frames_of(std::string(200, 'q')) + build_frame(2, std::string(72, 'q')));
   EXPECT_TRUE(s.t.screen.ends_with("Sending Block # 2 |***Re-sending block..."));
   s.reply(kAckS);
@@ -409,32 +428,110 @@ TEST(XmodemSender, ANakResendsTheKeptFrameAndCountsTwo) {
   EXPECT_TRUE(s.t.screen.ends_with("***Re-sending block...- verified |***Sending End Marker "));
 }
 
-TEST(XmodemSender, AReplyCountsOnlyAsOneControlByteAlone) {
-  SenderRig s("abc");
-  s.start(kNak);
-  s.x.new_wait = false;
-  size_t sent = s.t.sent.size();
-  for (std::string_view r :
-       {std::string_view("\x06x"), std::string_view("x\x06"), std::string_view("\x15\x15"),
-        std::string_view("C"), std::string_view("\x18x"), std::string_view("x\x18\x18")}) {
-    s.reply(r);
+// The first byte of a read is the answer; what follows it in the same read
+// is the remote's text, for the terminal. A read that does not begin with an
+// answer is dropped and the wait goes on.
+TEST(XmodemSender, AReadThatBeginsWithAnAnswerIsThatAnswer) {
+  struct Case {
+    const char* name;
+    std::string read;
+    std::string then_sent;  // after the first frame
+    std::string received;
+    int errors;
+  };
+  const std::string f1 = frames_of("abc");
+  const Case cases[] = {
+      {"ack alone", kAckS, kEotS, "", 0},
+      {"ack and text", "\x06\r\nuser@host:~$ ", kEotS, "\r\nuser@host:~$ ", 0},
+      {"doubled ack", kAckS + kAckS, kEotS, kAckS, 0},
+      {"nak and more", kNakS + kNakS, f1, kNakS, 1},
+      {"text first", "x\x06", "", "", 0},
+      {"no answer", "C", "", "", 0},
+      {"one can and more", "\x18x", "", "", 0},
+      {"cancel later", "x\x18\x18", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SenderRig s("abc");
+    s.start(kNak);
+    s.x.new_wait = false;
+    s.reply(c.read);
+    EXPECT_EQ(s.t.sent, f1 + c.then_sent);
+    EXPECT_EQ(s.t.received, c.received);
+    EXPECT_EQ(s.x.error_count, c.errors);
+    EXPECT_EQ(s.x.end, End::None);
+    EXPECT_EQ(s.x.new_wait, !c.then_sent.empty());  // a read that is no answer keeps the timer
   }
-  EXPECT_EQ(s.t.sent.size(), sent);
-  EXPECT_FALSE(s.x.new_wait);  // the wait's timer runs on
-  s.silence();
-  EXPECT_EQ(s.t.sent.substr(sent), frames_of("abc"));
-  EXPECT_EQ(s.x.error_count, 1);
+  SenderRig ignored("abc");
+  ignored.start(kNak);
+  ignored.reply("x\x06");
+  ignored.silence();
+  EXPECT_EQ(ignored.t.sent, f1 + f1);
+  EXPECT_EQ(ignored.x.error_count, 1);
 }
 
-TEST(XmodemSender, SevenNaksOrThirteenSilencesCancel) {
+// The ACK of the EOT in the same read as what the remote says next (rx has
+// ended and the shell prints its prompt): the transmission is done and EOT
+// goes out no more, to a shell that would take it for Ctrl-D.
+TEST(XmodemSender, TheAckOfEotWithTheShellsPromptEndsTheTransmission) {
+  SenderRig s("abc");
+  s.start(kNak);
+  s.reply(kAckS);
+  s.reply("\x06\r\nuser@host:~$ ");
+  EXPECT_EQ(s.x.end, End::EndOfFile);
+  EXPECT_EQ(s.t.sent, frames_of("abc") + kEotS);
+  EXPECT_EQ(s.t.received, "\r\nuser@host:~$ ");
+  EXPECT_TRUE(s.t.screen.ends_with("***Sending End Marker - verified |"));
+}
+
+// A doubled ACK on a noisy line is one ACK, not the answer to the next frame:
+// a frame the receiver never saw is not taken as delivered.
+TEST(XmodemSender, DoubledAnswersCarryAFileWhole) {
+  std::string file(1000, '\0');
+  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 13);
+  SenderRig s(file);
+  s.start(kNak);
+  for (int i = 0; i < 9; ++i) s.reply(kAckS + kAckS);
+  EXPECT_EQ(s.x.end, End::EndOfFile);
+  EXPECT_EQ(s.t.sent, frames_of(file) + kEotS);
+}
+
+TEST(XmodemSender, ACallThatEndsEndsTheTransmissionWithoutACancel) {
+  for (bool at_start : {true, false}) {
+    SCOPED_TRACE(at_start);
+    SenderRig s("abc");
+    if (!at_start) s.start(kNak);
+    sender_call_ended(s.x);
+    s.serve();
+    EXPECT_EQ(s.x.end, End::CallEnded);
+    EXPECT_EQ(s.t.sent, at_start ? "" : frames_of("abc"));
+    EXPECT_TRUE(s.t.screen.ends_with(at_start ? "***Holding for Start...||***Carrier Lost|"
+                                              : "Sending Block # 1 |***Carrier Lost|"))
+        << s.t.screen;
+    EXPECT_EQ(s.t.closes, 1);
+    s.reply(kAckS);
+    EXPECT_EQ(s.x.end, End::CallEnded);
+  }
+}
+
+TEST(XmodemSender, ThirteenNaksOrSilencesCancel) {
   SenderRig naks("x");
   naks.start(kNak);
-  for (int i = 0; i < 6; ++i) naks.reply(kNakS);
+  for (int i = 0; i < 6; ++i) naks.reply(kNakS), naks.silence();
   EXPECT_EQ(naks.x.end, End::None);
+  EXPECT_EQ(naks.x.error_count, 12);
   naks.reply(kNakS);
   EXPECT_EQ(naks.x.end, End::CancelledBySender);
   EXPECT_TRUE(naks.t.sent.ends_with(kCancelS));
   EXPECT_TRUE(naks.t.screen.ends_with("|***Cancelled by Transmitter|"));
+
+  // The count starts again at each ACK: a NAK for every block of a long
+  // file is no reason to give up.
+  SenderRig scattered(std::string(20 * 128, 'z'));
+  scattered.start(kNak);
+  for (int b = 0; b < 20; ++b) scattered.reply(kNakS), scattered.reply(kAckS);
+  scattered.reply(kAckS);
+  EXPECT_EQ(scattered.x.end, End::EndOfFile);
 
   SenderRig quiet("x");
   quiet.start(kNak);

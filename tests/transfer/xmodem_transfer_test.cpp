@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/channels.h"
+#include "session/line_settings.h"
 #include "session/recover.h"
 #include "support/program_rig.h"
 #include "transfer/xmodem.h"
@@ -220,6 +221,62 @@ TEST_F(XmodemTransfer, AltTDuringTheStartWaitCancelsOtherKeysAreDropped) {
   EXPECT_EQ(keys.pending(), 0u);
 }
 
+// Alt-H cancels either way as Alt-R and Alt-T do (the far end cannot be
+// kept waiting for the answer), then asks to hang up.
+TEST_F(XmodemTransfer, AltHCancelsAsTheTransfersOwnKeyDoesThenAsksToHangUp) {
+  struct Way {
+    const char* name;
+    bool receiving;
+    const char* cancelled;
+    const char* ended;
+  };
+  const Way ways[] = {
+      {"receipt", true, "***Cancelled by Receiver", "===RECEIPT OF FILE B:IO.BIN TERMINATED==="},
+      {"transmission", false, "***Cancelled by Transmitter",
+       "===TRANSMISSION OF FILE B:IO.BIN TERMINATED==="},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    screen_clear(dev);
+    com1.clear_sent();
+    size_t dtr_changes = com1.dtr_changes().size();
+    if (way.receiving)
+      receive_into("IO.BIN");
+    else
+      send_from("IO.BIN", "abc");
+    keys.at_tick(clock.ticks() + 100).extended(scan::kAltH).at_tick(clock.ticks() + 400).type("y");
+    Next next = way.receiving ? receive() : transmit();
+    EXPECT_EQ(next.step, Step::Idle);
+    EXPECT_FALSE(s.capture.active || s.transmit.active);
+    EXPECT_NE(com1.sent().find(kCancelS), std::string::npos);
+    std::string text = screen();
+    size_t cancelled = text.find(way.cancelled);
+    size_t ended = text.find(way.ended);
+    size_t asked = text.find("Hang up (y/n)?");
+    size_t hung = text.find("===HUNG UP===");
+    ASSERT_NE(hung, std::string::npos) << text;
+    EXPECT_LT(cancelled, ended);
+    EXPECT_LT(ended, asked);
+    EXPECT_LT(asked, hung);
+    EXPECT_EQ(com1.dtr_changes().size(), dtr_changes + 2);
+    EXPECT_FALSE(s.xmodem.hang_up_asked);
+  }
+}
+
+// The receiver's cancel drops what the sender still has on its way: none of
+// it shows on the terminal afterwards.
+TEST_F(XmodemTransfer, TheReceiversCancelDropsWhatTheSenderStillSends) {
+  receive_into("IN.BIN");
+  com1.on_send([&](std::string_view sent) {
+    if (sent == kNakS) com1.deliver(build_frame(1, std::string(128, 'q')) + std::string(300, 'q'));
+  });
+  keys.extended(19);  // Alt-R, seen after the start wait's first read
+  receive();
+  EXPECT_TRUE(com1.sent().ends_with(kCancelS));
+  EXPECT_NE(screen().find("***Cancelled by Receiver"), std::string::npos);
+  EXPECT_EQ(screen().find("qqqq"), std::string::npos) << screen();
+}
+
 TEST_F(XmodemTransfer, LineNoiseResumesTheStartWaitAndTheFileStillArrives) {
   std::string file = random_bytes(1000, 3);
   RemoteSender far = sender(file);
@@ -297,8 +354,33 @@ TEST_F(XmodemTransfer, NoStartNakCancelsAfterTenIntervals) {
   EXPECT_NE(text.find("===TRANSMISSION OF FILE B:SEND.BIN TERMINATED==="), std::string::npos);
 }
 
-TEST_F(XmodemTransfer, AnAckWithAnotherByteIsNoReplyAndTheFrameGoesAgainAfterTenSeconds) {
+// rx has ended and the shell prints its prompt in the same write as the
+// ACK of the EOT: the transmission is done at once, no EOT follows (a shell
+// takes it for Ctrl-D and logs out), and the prompt shows as received text.
+TEST_F(XmodemTransfer, TheAckOfEotAndTheShellsPromptInOneReadEndTheTransmission) {
   send_from("SEND.BIN", "abc");
+  com1.deliver_at_ticks(2, kNakS);
+  com1.on_send([&](std::string_view sent) {
+    if (sent.size() == kFrameSize) com1.deliver(kAckS);
+    if (sent == kEotS) com1.deliver("\x06\r\nuser@host:~$ ");
+  });
+  // The user's way out of an EOT sent for ever (Alt-T), and Enter at the
+  // prompt that the same key gives once the transmission is over.
+  keys.at_tick(18.2 * 60).extended(20).enter();
+  Next next = transmit();
+  EXPECT_EQ(next.step, Step::Idle);
+  EXPECT_EQ(com1.sent(), frames_of("abc") + kEotS);
+  std::string text = screen();
+  EXPECT_NE(text.find("***Sending End Marker - verified\n\n===END OF FILE  B:SEND.BIN===\n\n"
+                      "user@host:~$"),
+            std::string::npos)
+      << text;
+  EXPECT_FALSE(s.transmit.active);
+}
+
+// The same rule on a noisy line: an answer doubled is one answer.
+TEST_F(XmodemTransfer, AnAnswerWithMoreBytesIsThatAnswerAndTheRestShowsAfterwards) {
+  send_from("SEND.BIN", std::string(300, 'd'));
   com1.deliver_at_ticks(2, kNakS);
   bool first = true;
   com1.on_send([&](std::string_view sent) {
@@ -307,11 +389,130 @@ TEST_F(XmodemTransfer, AnAckWithAnotherByteIsNoReplyAndTheFrameGoesAgainAfterTen
     if (sent == kEotS) com1.deliver(kAckS);
   });
   transmit();
-  EXPECT_EQ(com1.sent(), frames_of("abc") + frames_of("abc") + kEotS);
-  EXPECT_GT(seconds(), 9.0);
-  EXPECT_LT(seconds(), 11.0);
-  EXPECT_NE(screen().find("Sending Block # 1\n***Re-sending block...- verified\n"),
-            std::string::npos);
+  EXPECT_EQ(com1.sent(), frames_of(std::string(300, 'd')) + kEotS);
+  EXPECT_LT(seconds(), 1.0);
+  std::string text = screen();
+  EXPECT_NE(text.find("Sending Block # 1 - verified\nSending Block # 2 - verified\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("===END OF FILE  B:SEND.BIN===\nx"), std::string::npos) << text;
+}
+
+// The call goes during a transmission: the modem's NO CARRIER ends it at
+// once, with no cancel and no EOT into a dead call, and the NO CARRIER
+// shows. So does a port that goes away (a carrier that drops on a port
+// watching it).
+TEST_F(XmodemTransfer, ACallThatEndsEndsTheTransmissionAndItsNoCarrierShows) {
+  send_from("SEND.BIN", std::string(500, 'e'));
+  com1.deliver_at_ticks(2, kNakS);
+  int frames = 0;
+  com1.on_send([&](std::string_view sent) {
+    if (sent.size() != kFrameSize) return;
+    if (++frames == 1) return com1.deliver(kAckS);
+    com1.deliver_at_us(clock.now_us() + 1400000, "\r\nNO CARRIER\r\n");
+  });
+  Next next = transmit();
+  EXPECT_EQ(next.step, Step::Idle);
+  EXPECT_EQ(com1.sent(), frames_of(std::string(500, 'e')).substr(0, 2 * kFrameSize));
+  EXPECT_LT(seconds(), 2.0);
+  std::string text = screen();
+  EXPECT_NE(text.find("Sending Block # 2\n***Carrier Lost\n\n"
+                      "===TRANSMISSION OF FILE B:SEND.BIN TERMINATED===\n\nNO CARRIER\n"),
+            std::string::npos)
+      << text;
+  EXPECT_FALSE(s.transmit.active);
+  EXPECT_FALSE(file_is_open(dev, kTransmitChannel));
+}
+
+TEST_F(XmodemTransfer, ACallThatEndsBeforeTheStartEndsTheTransmission) {
+  send_from("SEND.BIN", "abc");
+  com1.deliver_at_ticks(20, "\r\nNO CARRIER\r\n");
+  transmit();
+  EXPECT_EQ(com1.sent(), "");
+  EXPECT_LT(seconds(), 2.0);
+  std::string text = screen();
+  EXPECT_NE(text.find("***Holding for Start...\n\n***Carrier Lost\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("TERMINATED===\n\nNO CARRIER\n"), std::string::npos) << text;
+}
+
+TEST_F(XmodemTransfer, APortThatGoesAwayEndsEitherTransferAtOnce) {
+  for (bool sending : {true, false}) {
+    SCOPED_TRACE(sending);
+    screen_clear(dev);
+    com1.clear_sent();
+    if (!line_is_open(dev)) reopen_line(s);
+    double start = seconds();
+    if (sending) {
+      send_from("SEND.BIN", std::string(500, 'f'));
+      com1.deliver_at_us(clock.now_us() + 100000, kNakS);
+      com1.on_send([&](std::string_view sent) {
+        if (sent.size() == kFrameSize) com1.fail_next_read(57, true);
+      });
+      transmit();
+    } else {
+      RemoteSender far = sender(std::string(500, 'g'));
+      far.attach();
+      com1.on_send([&](std::string_view sent) {
+        if (sent != kAckS) return far.answer(sent[0]);
+        com1.fail_next_read(57, true);
+      });
+      receive_into("IN.BIN");
+      receive();
+    }
+    EXPECT_LT(seconds() - start, 12.0);
+    std::string text = screen();
+    EXPECT_NE(text.find("<<>>"), std::string::npos) << text;
+    EXPECT_NE(text.find("***Carrier Lost"), std::string::npos) << text;
+    EXPECT_FALSE(com1.sent().ends_with(kCancelS));
+    EXPECT_FALSE(s.transmit.active);
+    EXPECT_FALSE(s.capture.active);
+  }
+}
+
+TEST_F(XmodemTransfer, ACallThatEndsDuringAReceiptEndsItAndItsNoCarrierShows) {
+  std::string file(300, 'h');
+  receive_into("IN.BIN");
+  int naks = 0;
+  com1.on_send([&](std::string_view sent) {
+    if (sent == kNakS && ++naks == 1) com1.deliver(build_frame(1, file.substr(0, 128)));
+    if (sent == kAckS) com1.deliver_at_us(clock.now_us() + 1400000, "\r\nNO CARRIER\r\n");
+  });
+  Next next = receive();
+  EXPECT_EQ(next.step, Step::Idle);
+  EXPECT_EQ(disk.get("IN.BIN"), file.substr(0, 128));
+  EXPECT_EQ(com1.sent(), kNakS + kAckS + kNakS);  // no cancel into a call that has gone
+  EXPECT_LT(seconds(), 7.0);
+  std::string text = screen();
+  EXPECT_NE(text.find("Received Block # 1 - verified\n**Short Block in # 2\n***Carrier Lost\n\n"
+                      "===RECEIPT OF FILE B:IN.BIN TERMINATED===\n\n\nNO CARRIER\n"),
+            std::string::npos)
+      << text;
+  EXPECT_FALSE(s.capture.active);
+}
+
+TEST_F(XmodemTransfer, ACallThatEndsDuringTheStartWaitEndsTheReceipt) {
+  receive_into("IN.BIN");
+  com1.deliver_at_ticks(30, "\r\nNO CARRIER\r\n");
+  receive();
+  EXPECT_EQ(com1.sent(), kNakS);
+  EXPECT_LT(seconds(), 3.0);
+  std::string text = screen();
+  EXPECT_NE(text.find("***Holding for Start...\n***Carrier Lost\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("NO CARRIER"), std::string::npos) << text;
+}
+
+// A block is the sender's whatever it holds: a file about modems may well
+// hold the words.
+TEST_F(XmodemTransfer, ABlockThatHoldsNoCarrierIsJustData) {
+  std::string file = "log:\r\nNO CARRIER\r\n" + std::string(200, 'i');
+  RemoteSender far = sender(file);
+  far.attach();
+  receive_into("IN.BIN");
+  receive();
+  std::string expect = file;
+  expect.resize(256, '\0');
+  EXPECT_EQ(disk.get("IN.BIN"), expect);
+  EXPECT_NE(screen().find("***End of File - verified"), std::string::npos);
 }
 
 TEST_F(XmodemTransfer, AReceiverThatNeverAnswersEotGetsOneEvery10SecondsUntilAltT) {
@@ -378,7 +579,11 @@ TEST_F(XmodemTransfer, LineNoiseDuringATransmissionCancelsItAtTheLoopTop) {
 }
 
 // The way a user starts them: Alt-R or Alt-T, then a name with "=X".
+// With messages on, an XMODEM receipt tells the remote nothing before it
+// begins (a ready message would reach the sender as garbage before the
+// first NAK), and that the file was received at its end.
 TEST_F(XmodemTransfer, AltRWithXAtThePromptReceivesTheFile) {
+  s.line.messages = true;
   std::string file = random_bytes(700, 8);
   RemoteSender far = sender(file);
   far.attach();
@@ -393,6 +598,9 @@ TEST_F(XmodemTransfer, AltRWithXAtThePromptReceivesTheFile) {
   EXPECT_NE(text.find("***End of File - verified"), std::string::npos) << text;
   EXPECT_NE(text.find("===RECEIPT OF FILE B:IN.BIN TERMINATED==="), std::string::npos) << text;
   EXPECT_FALSE(s.capture.active);
+  EXPECT_EQ(com1.sent().substr(0, 1), kNakS);
+  EXPECT_EQ(com1.sent().find("READY"), std::string::npos);
+  EXPECT_TRUE(com1.sent().ends_with("\x07\r===FILE RECEIVED===\r"));
 }
 
 TEST_F(XmodemTransfer, AltTWithXAtThePromptSendsTheFile) {

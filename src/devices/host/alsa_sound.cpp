@@ -79,6 +79,12 @@ void AlsaSound::play_notes(const std::vector<ToneNote>& notes) {
   wake_.notify_one();
 }
 
+// What the device holds already plays out: a chunk, a few milliseconds.
+void AlsaSound::stop() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  silence_from(timeline_, timeline_.taken);
+}
+
 // Sleeps until something sounds, then hands it to the device in small
 // pieces as the device takes them. When the sounds run out the device plays
 // what it holds and then runs dry, which the next write recovers from.

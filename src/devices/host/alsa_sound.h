@@ -32,6 +32,7 @@ class AlsaSound : public SoundBackend {
   void beep() override;
   void start_tone(int frequency, int64_t duration_us) override;
   void play_notes(const std::vector<ToneNote>& notes) override;
+  void stop() override;
 
  private:
   AlsaSound(Clock& clock, snd_pcm_t* pcm);

@@ -80,6 +80,19 @@ std::string check_phone_book(const std::string& path) {
   return access(path.c_str(), R_OK) == 0 ? "" : "--phone-book: cannot read " + path;
 }
 
+// A choice between named values, taken in either case.
+std::string choose(const std::string& option, const std::string& value,
+                   const std::map<std::string, bool>& values, bool& out) {
+  auto it = values.find(ascii_lower(value));
+  if (it == values.end()) {
+    std::string names;
+    for (const auto& [name, _] : values) names += (names.empty() ? "" : " or ") + name;
+    return option + ": expected " + names + ", got '" + value + "'";
+  }
+  out = it->second;
+  return "";
+}
+
 }  // namespace
 
 OptionsResult parse_host_options(const std::vector<std::string>& args) {
@@ -107,6 +120,14 @@ OptionsResult parse_host_options(const std::vector<std::string>& args) {
        [&](const std::string& v) {
          o.phone_book = v;
          return check_phone_book(v);
+       }},
+      {"--emulation",
+       [&](const std::string& v) {
+         return choose("--emulation", v, {{"ansi", true}, {"pc", false}}, o.ansi);
+       }},
+      {"--charset",
+       [&](const std::string& v) {
+         return choose("--charset", v, {{"cp437", false}, {"utf-8", true}}, o.utf8);
        }},
       {"--sound-file",
        [&](const std::string& v) {
@@ -159,6 +180,10 @@ std::string host_usage() {
          "  --modem-pacing       the emulated modem passes data at the line speed\n"
          "  --phone-book FILE    telephone numbers the emulated modem maps to hosts\n"
          "  --sound-file FILE    write what the loudspeaker would sound to a WAV file\n"
+         "  --emulation ansi|pc  start the terminal in ANSI mode (Alt-A), or as the PC\n"
+         "                       screen codes have it (the default)\n"
+         "  --charset utf-8|cp437  in ANSI mode, received text is UTF-8 and typed text\n"
+         "                       is sent so, or both are the PC's characters (the default)\n"
          "  --no-auto-download   a ZMODEM sender at the far end starts no receipt\n"
          "  --help, --version\n";
 }

@@ -22,6 +22,8 @@ struct HostOptions {
   bool auto_download = true;  // a ZMODEM sender's opening starts a receipt
   std::string phone_book;
   std::string sound_file;  // the loudspeaker written to this WAV file; empty: sounded
+  bool ansi = false;       // --emulation ansi: the terminal starts in ANSI mode
+  bool utf8 = false;       // --charset utf-8: received text is UTF-8, typed text sent so
   bool show_help = false;
   bool show_version = false;
 };

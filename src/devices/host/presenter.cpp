@@ -14,6 +14,7 @@
 
 #include "devices/cp437.h"
 #include "devices/host/terminal_restore.h"
+#include "devices/scroll_back.h"
 
 namespace qv {
 
@@ -224,9 +225,7 @@ void Presenter::draw(const ScreenModel& model) {
       for (ScreenRow& r : drawn_) r.fill(kNeverDrawn);
     }
     draw_rows(model);
-    const ScreenPage& page = shown_page(model);
-    curs_set(model.cursor_visible ? 1 : 0);
-    wmove(stdscr, page.row - 1, page.col - 1);
+    place_cursor(model);
     wrefresh(stdscr);
     valid_ = true;
     ++frames_;
@@ -235,12 +234,28 @@ void Presenter::draw(const ScreenModel& model) {
   drawn_changes_ = model.changes;
 }
 
+// The review hides the cursor unless a search is being typed on its row 25.
+void Presenter::place_cursor(const ScreenModel& model) {
+  const ReviewView& review = model.review;
+  if (review.on) {
+    curs_set(review.cursor_col > 0 ? 1 : 0);
+    wmove(stdscr, kScreenRows - 1, std::max(review.cursor_col, 1) - 1);
+    return;
+  }
+  const ScreenPage& page = shown_page(model);
+  curs_set(model.cursor_visible ? 1 : 0);
+  wmove(stdscr, page.row - 1, page.col - 1);
+}
+
 // Each run of changed cells in a row goes out in one call, which does not
 // move the cursor, so the last cell of the screen is drawn like any other.
+// While the review is shown its rows take the place of the page's.
 void Presenter::draw_rows(const ScreenModel& model) {
   cchar_t run[kScreenCols];
+  ScreenRow reviewed;
   for (int r = 0; r < kScreenRows; ++r) {
-    const ScreenRow& row = screen_row(model, model.show_page, r + 1);
+    if (model.review.on) reviewed = review_row(model, r + 1);
+    const ScreenRow& row = model.review.on ? reviewed : screen_row(model, model.show_page, r + 1);
     ScreenRow& was = drawn_[r];
     int c = 0;
     while (c < kScreenCols) {

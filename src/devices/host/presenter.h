@@ -1,11 +1,11 @@
 #pragma once
 
-// Draws the shown page of the screen model in the host terminal with
-// ncursesw: CP437 glyphs as Unicode, the 16 foreground and 8 background
-// colours (bright as bold where the terminal has only 8), blink, the cursor
-// and its visibility. It draws only what changed since the last frame, at
-// most one frame per kFrameUs, so a flood of received text costs model
-// updates rather than terminal output.
+// Draws the shown page of the screen model, or the review that stands in its
+// place, in the host terminal with ncursesw: CP437 glyphs as Unicode, the 16
+// foreground and 8 background colours (bright as bold where the terminal has
+// only 8), blink, the cursor and its visibility. It draws only what changed since the last frame,
+// at most one frame per kFrameUs, so a flood of received text costs model updates rather than
+// terminal output.
 //
 // The caller sets the locale first (setlocale(LC_CTYPE, "") in main) so that
 // ncursesw writes UTF-8, and reads the keyboard from in_fd itself: the
@@ -65,6 +65,7 @@ class Presenter {
   void set_reset_bytes();
   void draw(const ScreenModel& model);
   void draw_rows(const ScreenModel& model);
+  void place_cursor(const ScreenModel& model);
   void draw_too_small();
   void ring_pending_bell();
   bool too_small() const;

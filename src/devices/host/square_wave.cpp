@@ -45,6 +45,20 @@ std::vector<int16_t> render_samples(const SquareTimeline& t, int64_t from, int64
   return out;
 }
 
+void silence_from(SquareTimeline& t, int64_t sample) {
+  sample = std::max(sample, t.taken);
+  while (!t.notes.empty() && t.notes.back().end > sample) {
+    SquareNote& last = t.notes.back();
+    if (last.start >= sample) {
+      t.notes.pop_back();
+      continue;
+    }
+    last.end = sample;
+    break;
+  }
+  t.sound_end = std::min(t.sound_end, sample);
+}
+
 void forget_before(SquareTimeline& t, int64_t sample) {
   if (sample <= t.taken) return;
   auto done = std::find_if(t.notes.begin(), t.notes.end(),

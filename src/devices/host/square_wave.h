@@ -41,6 +41,10 @@ void lay_square(SquareTimeline& t, int64_t start, int64_t length, int frequency)
 // The samples from `from` up to `until`, silence where nothing sounds.
 std::vector<int16_t> render_samples(const SquareTimeline& t, int64_t from, int64_t until);
 
+// Silence from `sample` on: what was laid for later is dropped, a note that
+// sounds across it cut there.
+void silence_from(SquareTimeline& t, int64_t sample);
+
 // Forgets everything before `sample`.
 void forget_before(SquareTimeline& t, int64_t sample);
 

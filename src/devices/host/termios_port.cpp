@@ -170,6 +170,8 @@ void TermiosPort::open(const LineParams& params) {
   if (int err = set_attributes(fd.fd, t); err != 0)
     throw DeviceFailure{err == EIO ? fail::kDeviceIo : fail::kDeviceUnavailable};
   fd_ = std::move(fd);
+  dtr_dropped_ = false;
+  dtr_by_speed_ = false;
   has_lsr_ = true;
   has_counts_ = read_counts(fd_.fd, counts_);
 }
@@ -314,6 +316,55 @@ bool TermiosPort::transmitter_empty() {
     return true;
   }
   return (lsr & TIOCSER_TEMT) != 0;
+}
+
+CallState TermiosPort::call_state() {
+  if (!fd_) return CallState::None;
+  int lines = 0;
+  if (ioctl(fd_.fd, TIOCMGET, &lines) != 0) return CallState::Unknown;
+  return (lines & TIOCM_CAR) != 0 ? CallState::Up : CallState::None;
+}
+
+// A modem line or attribute the driver refused; any other error means the
+// device has gone.
+void TermiosPort::fail_on(int err) {
+  if (!unsupported(err)) went_away();
+  pending_ = 0;
+  throw DeviceFailure{fail::kDeviceIo};
+}
+
+// The modem line itself where the driver has one; otherwise the speed 0 of
+// termios, which is how the standard interface says hang up, and which a
+// serial driver carries out by dropping DTR.
+void TermiosPort::drop_dtr() {
+  int dtr = TIOCM_DTR;
+  if (ioctl(fd_.fd, TIOCMBIC, &dtr) == 0) return;
+  if (!unsupported(errno)) fail_on(errno);
+  termios t{};
+  if (tcgetattr(fd_.fd, &t) != 0) fail_on(errno);
+  before_hang_up_ = t;
+  cfsetospeed(&t, B0);
+  if (tcsetattr(fd_.fd, TCSANOW, &t) != 0) fail_on(errno);
+  dtr_by_speed_ = true;
+}
+
+void TermiosPort::raise_dtr() {
+  if (dtr_by_speed_) {
+    dtr_by_speed_ = false;
+    if (tcsetattr(fd_.fd, TCSANOW, &before_hang_up_) != 0) fail_on(errno);
+    return;
+  }
+  int dtr = TIOCM_DTR;
+  if (ioctl(fd_.fd, TIOCMBIS, &dtr) != 0) fail_on(errno);
+}
+
+void TermiosPort::set_dtr(bool on) {
+  if (!fd_ || on == !dtr_dropped_) return;
+  if (on)
+    raise_dtr();
+  else
+    drop_dtr();
+  dtr_dropped_ = !on;
 }
 
 void TermiosPort::add_poll_fds(std::vector<pollfd>& fds) {

@@ -42,12 +42,15 @@ class TermiosPort final : public HostLineBackend {
   void write(std::string_view bytes) override;
   void set_line_control(uint8_t value) override;
   bool transmitter_empty() override;
+  CallState call_state() override;
+  void set_dtr(bool on) override;
   void add_poll_fds(std::vector<pollfd>& fds) override;
   void service() override;
 
   const std::string& path() const { return path_; }
   int fd() const { return fd_.fd; }
   bool in_break() const { return in_break_; }
+  bool dtr_dropped() const { return dtr_dropped_; }
   size_t queued() const { return queue_.size() - sent_; }
 
  private:
@@ -56,11 +59,19 @@ class TermiosPort final : public HostLineBackend {
   void flush();
   void note_line_errors();
   void set_break(bool on);
+  [[noreturn]] void fail_on(int err);
+  void drop_dtr();
+  void raise_dtr();
 
   std::string path_;
   UniqueFd fd_;
   uint8_t control_ = 0;
   bool in_break_ = false;
+  bool dtr_dropped_ = false;
+  // DTR went down as the speed 0 of termios (the driver has no modem lines
+  // of its own, as on a pty): the attributes to put back.
+  bool dtr_by_speed_ = false;
+  termios before_hang_up_{};
   bool check_parity_ = false;
   std::string queue_;
   size_t sent_ = 0;      // bytes at the front of queue_ already written

@@ -1,5 +1,7 @@
 #include "devices/host/wav_sound.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -106,6 +108,19 @@ void WavSound::play_notes(const std::vector<ToneNote>& notes) {
     lay_square(timeline_, start, end - start, n.frequency);
   }
   if (!notes.empty()) sync(now + us_to_samples(notes.front().start_us));
+}
+
+// The file holds a tune whole as soon as it is laid: cut short, the file
+// ends where it was stopped.
+void WavSound::stop() {
+  int64_t now = sample_now();
+  silence_from(timeline_, now);
+  if (!file_ || file_samples_ <= now) return;
+  file_samples_ = now;
+  std::fflush(file_);
+  if (ftruncate(fileno(file_), static_cast<off_t>(kHeaderBytes + now * kBytesPerSample)) != 0)
+    return;
+  sync(now);
 }
 
 }  // namespace qv

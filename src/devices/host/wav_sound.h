@@ -33,6 +33,7 @@ class WavSound : public SoundBackend {
   void beep() override;
   void start_tone(int frequency, int64_t duration_us) override;
   void play_notes(const std::vector<ToneNote>& notes) override;
+  void stop() override;
 
  private:
   int64_t sample_now();

@@ -12,6 +12,7 @@
 #include "devices/devices.h"
 #include "support/device_failure.h"
 #include "support/faulty_file_system.h"
+#include "support/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -112,6 +113,18 @@ TEST_F(HostFilesTest, FreeSpaceIsTheHostsInSectors) {
   // Other programs write meanwhile; a few megabytes either way is the same disk.
   EXPECT_NEAR(static_cast<double>(reported), static_cast<double>(expected), 8192.0);
   EXPECT_NEAR(static_cast<double>(disk_free(dev, 2)), static_cast<double>(reported), 8192.0);
+}
+
+// A drive letter mapped elsewhere (--drive A=DIR) has the free space of its
+// own directory: here /proc, which has none, beside a disk that has some.
+TEST(HostFiles, TheFreeSpaceOfAMappedDriveIsItsDirectorys) {
+  test::TempDir dir;
+  HostFileSystem fs(dir.path(), {{'A', "/proc"}});
+  Devices dev;
+  dev.files = &fs;
+  if (disk_free(dev, 0) == 0) GTEST_SKIP() << "the temporary directory's disk is full";
+  EXPECT_EQ(disk_free(dev, 1), 0);
+  EXPECT_GT(disk_free(dev, 2), 0);
 }
 
 TEST_F(HostFilesTest, AFileThatMayNotBeWrittenOpensForRecordsButRefusesWrites) {

@@ -58,6 +58,12 @@ TEST(HostOptions, AcceptsUsableTargetsAndRefusesTheRest) {
       {{"--sound-file", d}, "--sound-file: " + d + " is a directory"},
       {{"--sound-file", "/nonexistent/dir/a.wav"}, "--sound-file: cannot write in"},
       {{"--sound-file="}, "--sound-file: expected FILE"},
+      {{"--emulation", "ansi"}, ""},
+      {{"--emulation=PC", "--charset", "UTF-8"}, ""},
+      {{"--charset=cp437"}, ""},
+      {{"--emulation", "vt100"}, "--emulation: expected ansi or pc, got 'vt100'"},
+      {{"--emulation"}, "--emulation: missing value"},
+      {{"--charset", "latin1"}, "--charset: expected cp437 or utf-8, got 'latin1'"},
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
       {{"extra"}, "unknown option 'extra'"},
   };
@@ -75,6 +81,11 @@ TEST(HostOptions, AcceptsUsableTargetsAndRefusesTheRest) {
   EXPECT_EQ(parse_host_options({}).options.com1, "modem");
   EXPECT_TRUE(parse_host_options({}).options.auto_download);
   EXPECT_FALSE(parse_host_options({"--no-auto-download"}).options.auto_download);
+  EXPECT_FALSE(parse_host_options({}).options.ansi);
+  EXPECT_FALSE(parse_host_options({}).options.utf8);
+  EXPECT_TRUE(parse_host_options({"--emulation", "ANSI"}).options.ansi);
+  EXPECT_TRUE(parse_host_options({"--charset", "utf-8"}).options.utf8);
+  EXPECT_FALSE(parse_host_options({"--emulation", "ansi", "--emulation", "pc"}).options.ansi);
   close(master);
   close(slave);
   fs::remove_all(dir);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "devices/devices.h"
+#include "devices/scroll_back.h"
 
 namespace qv {
 namespace {
@@ -147,6 +148,33 @@ TEST_F(PresenterOnPty, BellsBetweenTwoFramesRingOnceWithTheFrame) {
   EXPECT_EQ(presenter_->update(dev.screen, kStart + 10 * Presenter::kFrameUs), -1);
   EXPECT_EQ(output(), "\a");
   EXPECT_FALSE(presenter_->pending(dev.screen));
+}
+
+// The review is drawn in place of the page: its rows go out, the page's
+// do not, and written behind it the page shows again, as it now stands, once
+// the review ends.
+TEST_F(PresenterOnPty, TheReviewIsDrawnInPlaceOfThePageUntilItEnds) {
+  for (int n = 1; n <= 30; ++n) screen_put(dev, "kept row " + std::to_string(n) + "\r");
+  presenter_->draw_now(dev.screen);
+  output();
+  ReviewView view;
+  view.top = 0;
+  view.status = text_row("status of the review", Cell{});
+  screen_show_review(dev, view);
+  presenter_->draw_now(dev.screen);
+  std::string frame = output();
+  EXPECT_NE(frame.find("kept row 1"), std::string::npos);
+  EXPECT_NE(frame.find("status of the review"), std::string::npos);
+  EXPECT_EQ(frame.find("kept row 30"), std::string::npos) << "the page showed through";
+
+  screen_put(dev, "written behind");
+  presenter_->draw_now(dev.screen);
+  EXPECT_EQ(output().find("written behind"), std::string::npos);
+  screen_end_review(dev);
+  presenter_->draw_now(dev.screen);
+  frame = output();
+  EXPECT_NE(frame.find("written behind"), std::string::npos);
+  EXPECT_NE(frame.find("kept row 30"), std::string::npos);
 }
 
 TEST(Presenter, RefusesATerminalThatCannotPlaceTheCursor) {

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "devices/device_error.h"
+#include "devices/devices.h"
 #include "devices/line_params.h"
+#include "support/virtual_clock.h"
 
 namespace qv {
 namespace {
@@ -389,6 +391,67 @@ TEST_F(PtyPort, ReopenWithNewParameters) {
   EXPECT_NE(t.c_cflag & CSTOPB, 0u);
   port.write("z");
   EXPECT_EQ(remote_reads(port, 1), "z");
+}
+
+// A pty has no modem lines: the hang-up is the speed 0 of termios, which the
+// far end sees on the master, for about a second; then the line is as it was.
+TEST_F(PtyPort, AHangUpIsTheSpeedZeroOfTermiosForAboutASecond) {
+  struct SeeingClock : test::VirtualClock {
+    void wait(int64_t deadline_us, bool wake_on_input) override {
+      termios t{};
+      if (tcgetattr(master, &t) == 0) seen.push_back({now_us(), cfgetospeed(&t)});
+      VirtualClock::wait(deadline_us, wake_on_input);
+    }
+    int master = -1;
+    std::vector<std::pair<int64_t, speed_t>> seen;  // the master's speed at each wait
+  };
+  SeeingClock clock;
+  clock.master = master_;
+  TermiosPort port(path_);
+  Devices dev;
+  dev.clock = &clock;
+  dev.find_port = [&](std::string_view) -> LineBackend* { return &port; };
+  line_open(dev, "COM1:2400,N,8,2");
+  termios before{};
+  ASSERT_EQ(tcgetattr(master_, &before), 0);
+  ASSERT_EQ(cfgetospeed(&before), B2400);
+  EXPECT_TRUE(line_has_call(dev)) << "a port that cannot tell counts as carrying a call";
+  EXPECT_EQ(port.call_state(), CallState::Unknown);
+
+  const int64_t start = clock.now_us();
+  line_hang_up(dev);
+  ASSERT_FALSE(clock.seen.empty());
+  for (const auto& [at, speed] : clock.seen) EXPECT_EQ(speed, B0) << "at " << at - start;
+  EXPECT_NEAR(static_cast<double>(clock.now_us() - start) / 1e6, kHangUpTicks / kTicksPerSecond,
+              0.001);
+  termios after{};
+  ASSERT_EQ(tcgetattr(master_, &after), 0);
+  EXPECT_EQ(cfgetospeed(&after), B2400);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_FALSE(port.dtr_dropped());
+  line_write(dev, "still here");
+  EXPECT_EQ(remote_reads(port, 10), "still here");
+}
+
+TEST_F(PtyPort, DtrDownAndUpAreEachDoneOnce) {
+  TermiosPort port(path_);
+  auto speed = [&] {
+    termios t = port_termios(port);
+    return cfgetospeed(&t);
+  };
+  port.open(params("COM1:9600,N,8,1"));
+  port.set_dtr(false);
+  port.set_dtr(false);
+  EXPECT_TRUE(port.dtr_dropped());
+  EXPECT_EQ(speed(), B0);
+  port.set_dtr(true);
+  port.set_dtr(true);
+  EXPECT_EQ(speed(), B9600);
+  // A reopen while it is down raises it with the new parameters.
+  port.set_dtr(false);
+  port.open(params("COM1:1200,N,8,1"));
+  EXPECT_FALSE(port.dtr_dropped());
+  EXPECT_EQ(speed(), B1200);
 }
 
 }  // namespace

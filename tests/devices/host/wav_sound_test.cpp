@@ -86,6 +86,21 @@ TEST(SquareTimeline, ASoundLaidOverAnotherReplacesItForItsLength) {
   EXPECT_TRUE(t.notes.empty());
 }
 
+TEST(SquareTimeline, SilenceFromASampleCutsWhatSoundsAndDropsWhatIsLaidLater) {
+  SquareTimeline t;
+  lay_square(t, 0, 100, 441);
+  lay_square(t, 200, 100, 441);
+  lay_square(t, 400, 100, 441);
+  silence_from(t, 250);
+  EXPECT_FALSE(sounds_after(t, 250));
+  std::vector<int16_t> s = take_samples(t, 500);
+  EXPECT_EQ(s[99], -kSquareAmplitude);
+  EXPECT_EQ(s[249], kSquareAmplitude);
+  EXPECT_EQ(s[250], 0);
+  EXPECT_EQ(s[450], 0);
+  EXPECT_TRUE(t.notes.empty());
+}
+
 class WavSoundTest : public ::testing::Test, public test::ProgramRig {
  protected:
   WavSoundTest() {
@@ -164,6 +179,19 @@ TEST_F(WavSoundTest, LongQuietIsCutToASecond) {
   std::vector<Sounding> sounds = soundings(samples_of(recorded()));
   ASSERT_EQ(sounds.size(), 2u);
   EXPECT_NEAR(sounds[1].start - (sounds[0].start + sounds[0].length), ms(1000), 1);
+}
+
+// A remote's tune is in the file whole once laid (here a minute and a
+// half); the key that stops it leaves the file ending there.
+TEST_F(WavSoundTest, ATuneStoppedByAKeyEndsTheFileWhereItStopped) {
+  dev.sound = wav.get();
+  keys.at_us(clock.now_us() + 2000000).type("x");
+  com1.deliver("\x1b[MFT32L1AAAAAAAAAAAA\x0e");
+  settle(go(Step::LoopTop));
+  std::vector<Sounding> sounds = soundings(samples_of(recorded()));
+  ASSERT_FALSE(sounds.empty());
+  EXPECT_NEAR(sounds.back().start + sounds.back().length, ms(2000), 1);
+  EXPECT_EQ(recorded().substr(0, 44), wav_header(static_cast<int64_t>(recorded().size()) - 44));
 }
 
 TEST(WavSound, AFileThatCannotBeCreatedIsNotOk) {

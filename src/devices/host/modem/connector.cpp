@@ -68,6 +68,11 @@ bool try_next_address(Connector& c) {
     const SocketAddress& a = c.addresses[c.next_address++];
     UniqueFd s(::socket(a.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!s) continue;
+    // Urgent data stays in its place in the stream: a telnet server sends
+    // its Data Mark so, and taken out of band the mark would be lost and the
+    // IAC before it would swallow the byte after it.
+    int one = 1;
+    setsockopt(s.fd, SOL_SOCKET, SO_OOBINLINE, &one, sizeof one);
     int r = ::connect(s.fd, reinterpret_cast<const sockaddr*>(&a.address), a.length);
     if (r == 0 || errno == EINPROGRESS) {
       c.socket = std::move(s);

@@ -63,9 +63,9 @@ class EmulatedModem final : public HostLineBackend, private ModemPort {
   void write(std::string_view bytes) override;
   void set_line_control(uint8_t value) override;
   bool transmitter_empty() override;
-  // The carrier goes when NO CARRIER is said, after what the remote sent
-  // last: the call is gone then, not only ended.
-  bool carrier() override { return call_ != nullptr; }
+  void set_window_rows(int rows) override;
+  CallState call_state() override;
+  void set_dtr(bool on) override;
   void add_poll_fds(std::vector<pollfd>& fds) override;
   int64_t next_deadline_us() override;
   void service() override {
@@ -108,6 +108,7 @@ class EmulatedModem final : public HostLineBackend, private ModemPort {
   UniqueFd ready_;  // readable while read() has something to give
   bool ready_set_ = false;
   std::vector<char> chunk_;
+  int window_rows_ = kWindowRows;
 };
 
 uint8_t mask_for_bits(int bits) {
@@ -169,6 +170,33 @@ void EmulatedModem::set_line_control(uint8_t value) {
 bool EmulatedModem::transmitter_empty() {
   if (open_) pump();
   return to_modem_.empty() && (!call_ || call_->out.size() < kSendSoftLimit);
+}
+
+// A call being made counts: hanging up abandons it. A call the host has
+// closed does not, though its NO CARRIER may still be on the way.
+CallState EmulatedModem::call_state() {
+  if (!open_) return CallState::None;
+  pump();
+  bool up = engine_.mode == ModemMode::Dialing || (call_ && !call_->ended);
+  return up ? CallState::Up : CallState::None;
+}
+
+// With DTR down the modem hangs up, as a modem set to follow DTR does. A
+// call that is up ends as when the host closes it: the socket is closed at
+// once, so the host sees the end, and NO CARRIER comes S10 tenths later,
+// after whatever the host had sent.
+void EmulatedModem::set_dtr(bool on) {
+  if (on || !open_) return;
+  int64_t now = clock_.now_us();
+  if (engine_.mode == ModemMode::Dialing) {
+    hayes_dtr_dropped(engine_, *this);
+  } else if (call_ && !call_->ended) {
+    receive_from_socket();
+    call_->socket.reset();
+    call_->out.clear();
+    call_->ended = true;
+  }
+  settle(now);
 }
 
 void EmulatedModem::add_poll_fds(std::vector<pollfd>& fds) {
@@ -241,6 +269,7 @@ void EmulatedModem::advance_call(int64_t now) {
       call_->socket = connector_take(connector_);
       if (!dial_raw_) {
         call_->telnet = open_telnet_session();
+        call_->telnet->rows = window_rows_;
         call_->out.append(call_->telnet->to_net);
         call_->telnet->to_net.clear();
       }
@@ -256,6 +285,15 @@ void EmulatedModem::advance_call(int64_t now) {
       break;
     default: break;
   }
+}
+
+void EmulatedModem::set_window_rows(int rows) {
+  window_rows_ = rows;
+  if (!call_ || !call_->telnet || call_->ended) return;
+  telnet_session_window(*call_->telnet, rows);
+  call_->out.append(call_->telnet->to_net);
+  call_->telnet->to_net.clear();
+  flush_socket();
 }
 
 // A dial asked for in the same bytes as the character that abandoned it has

@@ -349,6 +349,11 @@ void online_input(HayesEngine& e, std::string_view bytes, int64_t now_us, ModemP
   port.to_remote(bytes);
 }
 
+void abandon_dial(HayesEngine& e, ModemPort& port) {
+  drop_call(e, port);
+  emit_result(e, ResultCode::NoCarrier, port);
+}
+
 void release_result(HayesEngine& e, int64_t now_us, ModemPort& port) {
   if (e.held_result == ResultCode::Connect) {
     go_online(e, now_us, port);
@@ -391,8 +396,7 @@ void hayes_terminal_input(HayesEngine& e, std::string_view bytes, int64_t now_us
       case ModemMode::Online: online_input(e, bytes.substr(i), now_us, port); return;
       case ModemMode::Dialing:
         // Any character abandons a call being made, and is itself lost.
-        drop_call(e, port);
-        emit_result(e, ResultCode::NoCarrier, port);
+        abandon_dial(e, port);
         ++i;
         break;
       case ModemMode::Command:
@@ -417,6 +421,10 @@ void hayes_call_event(HayesEngine& e, CallEvent event, int64_t now_us, ModemPort
                   : event == CallEvent::Busy    ? ResultCode::Busy
                                                 : ResultCode::NoCarrier;
   hayes_tick(e, now_us, port);
+}
+
+void hayes_dtr_dropped(HayesEngine& e, ModemPort& port) {
+  if (e.mode == ModemMode::Dialing) abandon_dial(e, port);
 }
 
 void hayes_tick(HayesEngine& e, int64_t now_us, ModemPort& port) {

@@ -97,6 +97,10 @@ void hayes_set_speed(HayesEngine& e, long speed);
 // Bytes the computer sent to the modem, all at time now_us.
 void hayes_terminal_input(HayesEngine& e, std::string_view bytes, int64_t now_us, ModemPort& port);
 void hayes_call_event(HayesEngine& e, CallEvent event, int64_t now_us, ModemPort& port);
+// DTR dropped: a call being made is abandoned with NO CARRIER, as a typed
+// character abandons it. A call that is up is the port's to end, as the host
+// closing it ends it (its CarrierLost follows).
+void hayes_dtr_dropped(HayesEngine& e, ModemPort& port);
 // Timers: the held dial result, the wait for carrier, the guard time after an escape.
 void hayes_tick(HayesEngine& e, int64_t now_us, ModemPort& port);
 // When hayes_tick next has work (absolute microseconds), or -1.

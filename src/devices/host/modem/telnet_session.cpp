@@ -33,7 +33,7 @@ void take_data(TelnetSession& s, const char* bytes, size_t size) {
 }
 
 void send_window_size(TelnetSession& s) {
-  const char size[] = {0, kWindowColumns, 0, kWindowRows};
+  const char size[] = {0, kWindowColumns, 0, static_cast<char>(s.rows)};
   telnet_subnegotiation(s.telnet, TELNET_TELOPT_NAWS, size, sizeof size);
 }
 
@@ -44,6 +44,7 @@ void on_option(TelnetSession& s, telnet_event_type_t type, unsigned char option)
     (ours ? s.binary_local : s.binary_remote) = on;
     s.after_cr = false;
   } else if (option == TELNET_TELOPT_NAWS && type == TELNET_EV_DO) {
+    s.naws_agreed = true;
     send_window_size(s);
   }
 }
@@ -118,6 +119,12 @@ void telnet_session_send(TelnetSession& s, std::string_view bytes) {
     telnet_send(s.telnet, "\r\0", 2);
     bytes.remove_prefix(cr + 1);
   }
+}
+
+void telnet_session_window(TelnetSession& s, int rows) {
+  if (rows == s.rows) return;
+  s.rows = rows;
+  if (s.telnet && !s.failed && s.naws_agreed) send_window_size(s);
 }
 
 void telnet_session_break(TelnetSession& s) {

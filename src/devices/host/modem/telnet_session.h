@@ -15,7 +15,7 @@ namespace qv::modem {
 
 inline constexpr const char* kTerminalType = "ANSI";
 inline constexpr int kWindowColumns = 80;
-inline constexpr int kWindowRows = 25;
+inline constexpr int kWindowRows = 25;  // 24 while the remote has rows 1-24 only
 
 struct TelnetSession {
   TelnetSession() = default;
@@ -31,6 +31,8 @@ struct TelnetSession {
   bool after_cr = false;       // the last data byte was a CR outside binary
   bool in_long_sb = false;     // inside a subnegotiation too long to keep: dropped up to IAC SE
   bool failed = false;         // the stream broke the protocol beyond repair
+  int rows = kWindowRows;      // the window size told to the peer
+  bool naws_agreed = false;    // the peer asked for it: a change is told at once
 };
 
 // A session that has already asked for BINARY both ways and SUPPRESS-GO-AHEAD
@@ -40,5 +42,8 @@ std::unique_ptr<TelnetSession> open_telnet_session();
 void telnet_session_receive(TelnetSession& s, const char* bytes, size_t size);
 void telnet_session_send(TelnetSession& s, std::string_view bytes);
 void telnet_session_break(TelnetSession& s);
+// The rows of the window (80 columns always); a peer that asked for the size
+// is told the new one.
+void telnet_session_window(TelnetSession& s, int rows);
 
 }  // namespace qv::modem

@@ -177,6 +177,24 @@ TEST(EmulatedModem, TelnetCommandsSplitAcrossReads) {
   EXPECT_EQ(peer.take(), replies);
 }
 
+// A telnet server sends its Data Mark as TCP urgent data (telnetd after an
+// interrupt, and after every rx or sx run). Read in its place in the stream,
+// it is a telnet command like any other and never reaches the screen.
+TEST(EmulatedModem, UrgentDataIsReadInPlaceAndTheDataMarkIsNotShown) {
+  ModemRig rig;
+  test::Listener l = listen_loopback();
+  Peer peer = binary_telnet_call(rig, l);
+  ASSERT_TRUE(peer.fd);
+  rig.take();
+  ASSERT_TRUE(peer.send("^C"));
+  const char mark[] = {IAC, '\xf2'};
+  ASSERT_EQ(::send(peer.fd.fd, mark, sizeof mark, MSG_OOB | MSG_NOSIGNAL), 2);
+  ASSERT_TRUE(peer.send("\r\n$ "));
+  ASSERT_TRUE(rig.run_until([&] { return rig.seen.size() >= 6; }, &peer));
+  rig.settle(&peer);
+  EXPECT_EQ(rig.take(), "^C\r\n$ ");
+}
+
 TEST(EmulatedModem, BreakGoesToATelnetHostAsBreak) {
   ModemRig rig;
   test::Listener l = listen_loopback();
@@ -270,6 +288,82 @@ TEST(EmulatedModem, EscapeKeepsTheCallAndAtoResumesIt) {
   ASSERT_TRUE(rig.run_until([&] { return peer.closed; }, &peer));
   rig.settle();
   EXPECT_EQ(rig.take(), "");  // a hang-up of our own is no lost carrier
+}
+
+// DTR down ends a call as the host closing it would: the host sees the end
+// at once, its last words come through, and NO CARRIER once S10 has passed.
+TEST(EmulatedModem, DtrDownEndsTheCallAsTheHostClosingItWould) {
+  struct Case {
+    const char* name;
+    const char* marker;  // plain TCP or telnet
+    bool escaped;        // in command mode after +++, the call kept
+  };
+  for (const Case& c : {Case{"tcp", "=", false}, Case{"telnet", "", false},
+                        Case{"kept after the escape", "=", true}}) {
+    SCOPED_TRACE(c.name);
+    ModemRig rig;
+    test::Listener l = listen_loopback();
+    Peer peer = *c.marker ? connect_call(rig, l, c.marker) : binary_telnet_call(rig, l);
+    ASSERT_TRUE(peer.fd);
+    if (c.escaped) {
+      rig.clock.advance_us(kSecond + 1);
+      rig.type("+++");
+      rig.clock.advance_us(kSecond + 1);
+      rig.modem->service();
+    }
+    rig.take();
+    EXPECT_EQ(rig.modem->call_state(), CallState::Up);
+    peer.send("last words");
+    ASSERT_TRUE(test::wait_readable(rig));
+    rig.modem->set_dtr(false);
+    EXPECT_EQ(rig.modem->call_state(), CallState::None);
+    ASSERT_TRUE(rig.run_until([&] { return peer.closed; }, &peer)) << "the host never saw the end";
+    rig.modem->set_dtr(true);
+    rig.settle();
+    EXPECT_EQ(rig.take(), c.escaped ? "" : "last words");
+    rig.clock.advance_us(kSecond * 14 / 10);
+    rig.settle();
+    EXPECT_EQ(rig.take(), "\r\nNO CARRIER\r\n");
+    rig.type("ATO\r");  // nothing left to go back to
+    EXPECT_EQ(rig.take(), "ATO\r\r\nNO CARRIER\r\n");
+  }
+}
+
+TEST(EmulatedModem, DtrDownWhileDialingAbandonsTheCall) {
+  ModemRig rig;
+  test::Listener l = listen_loopback();
+  EXPECT_EQ(rig.modem->call_state(), CallState::None);
+  rig.type("ATDT =127.0.0.1:" + std::to_string(l.port) + "\r");
+  Peer peer = rig.answer(l);
+  ASSERT_TRUE(peer.fd);
+  rig.settle(&peer);
+  rig.take();
+  EXPECT_EQ(rig.modem->call_state(), CallState::Up) << "a call being made counts";
+  rig.modem->set_dtr(false);
+  EXPECT_EQ(rig.take(), "\r\nNO CARRIER\r\n");
+  EXPECT_EQ(rig.modem->call_state(), CallState::None);
+  ASSERT_TRUE(rig.run_until([&] { return peer.closed; }, &peer));
+  rig.modem->set_dtr(true);
+  rig.pass_hold();
+  rig.settle();
+  EXPECT_EQ(rig.take(), "") << "the abandoned call said nothing more";
+  rig.type("AT\r");
+  EXPECT_EQ(rig.take(), "AT\r\r\nOK\r\n");
+}
+
+TEST(EmulatedModem, ACallTheHostHasClosedIsNoLongerUp) {
+  ModemRig rig;
+  test::Listener l = listen_loopback();
+  Peer peer = connect_call(rig, l, "=");
+  ASSERT_TRUE(peer.fd);
+  rig.take();
+  peer.fd.reset();
+  ASSERT_TRUE(rig.run_until([&] { return rig.modem->call_state() == CallState::None; }));
+  rig.modem->set_dtr(false);  // nothing to end: NO CARRIER still comes once
+  rig.modem->set_dtr(true);
+  rig.clock.advance_us(kSecond * 14 / 10);
+  rig.settle();
+  EXPECT_EQ(rig.take(), "\r\nNO CARRIER\r\n");
 }
 
 TEST(EmulatedModem, SevenDataBitsClearTheEighthBitBothWays) {

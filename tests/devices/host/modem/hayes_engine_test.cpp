@@ -222,6 +222,32 @@ TEST(HayesDialing, AnyCharacterAbortsTheCallAndIsLost) {
   }
 }
 
+// DTR dropped abandons a call being made, answered or not, as a typed
+// character does; a call that is up, or none, is left to the port.
+TEST(HayesDialing, DtrDroppedAbandonsOnlyACallBeingMade) {
+  for (bool answered : {false, true}) {
+    Modem m;
+    m.type("ATDT host\r");
+    if (answered) m.event(CallEvent::Connected);
+    hayes_dtr_dropped(m.e, m.port);
+    EXPECT_EQ(m.port.take_terminal(), "\r\nNO CARRIER\r\n");
+    EXPECT_EQ(m.port.hang_ups, 1);
+    EXPECT_EQ(m.at(100 * kSecond), "") << "no held result after it";
+    EXPECT_FALSE(m.e.call_up);
+  }
+  Modem online;
+  online.connect();
+  hayes_dtr_dropped(online.e, online.port);
+  EXPECT_EQ(online.port.take_terminal(), "");
+  EXPECT_EQ(online.port.hang_ups, 0);
+  EXPECT_TRUE(hayes_online(online.e));
+  EXPECT_EQ(online.event(CallEvent::CarrierLost), "\r\nNO CARRIER\r\n");
+  Modem idle;
+  hayes_dtr_dropped(idle.e, idle.port);
+  EXPECT_EQ(idle.port.take_terminal(), "");
+  EXPECT_EQ(idle.type("AT\r"), "AT\r\r\nOK\r\n");
+}
+
 TEST(HayesDialing, DialingWithACallUpHangsItUpFirst) {
   Modem m;
   m.connect();

@@ -79,5 +79,35 @@ TEST(ModemInterop, DebianTelnetdLogsInAndTalks) {
   std::remove(script.c_str());
 }
 
+// In ANSI mode the window has 24 rows: telnetd sets the size of the login's
+// terminal from what the modem tells it, before the call and during it.
+TEST(ModemInterop, DebianTelnetdHearsTheWindowSize) {
+  if (!have_socat() || !test::program_exists(kTelnetd)) GTEST_SKIP() << "socat or telnetd missing";
+  std::string script = ::testing::TempDir() + "qv_size_" + std::to_string(::getpid()) + ".sh";
+  {
+    std::ofstream f(script);
+    f << "#!/bin/sh\n"
+         "echo \"SIZE $(stty size)\"\n"
+         "while read line; do echo \"SIZE $(stty size)\"; done\n";
+  }
+  ::chmod(script.c_str(), 0755);
+  std::unique_ptr<test::Spawned> socat;
+  int port = test::spawn_socat_listener(
+      socat, "EXEC:" + std::string(kTelnetd) + " -h -E " + script + ",nofork");
+  ASSERT_NE(port, 0) << socat->err_text;
+
+  ModemRig rig({}, 9600);
+  rig.modem->set_window_rows(24);
+  ASSERT_TRUE(call(rig, port, "")) << rig.seen;
+  ASSERT_TRUE(rig.run_until([&] { return rig.seen.find("SIZE 24 80") != std::string::npos; }))
+      << rig.seen;
+  rig.take();
+  rig.modem->set_window_rows(25);
+  rig.type("again\r");
+  ASSERT_TRUE(rig.run_until([&] { return rig.seen.find("SIZE 25 80") != std::string::npos; }))
+      << rig.seen;
+  std::remove(script.c_str());
+}
+
 }  // namespace
 }  // namespace qv::modem

@@ -192,6 +192,17 @@ struct ModemRig {
   }
 };
 
+// Waits (bounded) until something is there for the modem to read (what the
+// peer sent).
+inline bool wait_readable(ModemRig& rig) {
+  for (int i = 0; i < kMaxRounds; ++i) {
+    std::vector<pollfd> fds;
+    rig.modem->add_poll_fds(fds);
+    if (::poll(fds.data(), fds.size(), kRoundMs) > 0) return true;
+  }
+  return false;
+}
+
 // Dials the listener through the rig; returns the accepted far end once the
 // modem has said CONNECT (an empty Peer when it did not).
 inline Peer connect_call(ModemRig& rig, const Listener& l, std::string_view marker = "") {

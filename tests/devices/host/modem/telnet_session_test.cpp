@@ -69,6 +69,21 @@ TEST(TelnetSession, AnswersEachOptionOnceAndNeverLoops) {
   }
 }
 
+// In ANSI mode the remote has 24 rows: a host that asked for the window
+// size hears of each change; one that did not hears nothing.
+TEST(TelnetSession, TheWindowSizeFollowsTheRowsOnceAsked) {
+  Session t;
+  t.take_net();
+  telnet_session_window(*t.s, 24);
+  EXPECT_EQ(t.take_net(), "");
+  t.receive(neg(DO, NAWS));
+  EXPECT_EQ(t.take_net(), (neg(WILL, NAWS) + std::string{IAC, SB, NAWS, 0, 80, 0, 24, IAC, SE}));
+  telnet_session_window(*t.s, 25);
+  EXPECT_EQ(t.take_net(), (std::string{IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE}));
+  telnet_session_window(*t.s, 25);
+  EXPECT_EQ(t.take_net(), "");
+}
+
 TEST(TelnetSession, DoubledIacAndCommandsSplitAcrossReads) {
   Session t;
   t.agree_binary();
