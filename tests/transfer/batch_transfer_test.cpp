@@ -14,6 +14,7 @@
 
 #include "session/line_settings.h"
 #include "support/batch_link.h"
+#include "terminal/ansi_mode.h"
 #include "transfer/transfer_rig.h"
 #include "transfer/ymodem_engine.h"
 #include "transfer/zmodem_receiver.h"
@@ -197,6 +198,12 @@ TEST_F(BatchTransferTest, TheDownloadStartsInEveryScreenMode) {
          st.screen_codes.collecting = true;
          st.screen_codes.sequence = "\x1b[";
        }},
+      {"ANSI mode", [](SessionState& st) { ansi_enter(st); }},
+      {"ANSI mode in a sequence",
+       [](SessionState& st) {
+         ansi_enter(st);
+         ansi_receive(st, "\x1b[1;");
+       }},
   };
   int n = 0;
   for (const Mode& m : modes) {
@@ -210,6 +217,7 @@ TEST_F(BatchTransferTest, TheDownloadStartsInEveryScreenMode) {
     EXPECT_EQ(disk.get(name), "mode " + std::to_string(n));
     s.split.on = s.ibm3101.on = false;
     s.screen_codes = {};
+    if (s.ansi.on) ansi_leave(s);
   }
 }
 
