@@ -25,9 +25,11 @@ namespace {
 using batch::Ended;
 using batch::ReceiverEvent;
 
-// Checked data waits in memory up to this much before it goes to the disk,
-// and goes whenever the line falls quiet or the file ends.
+// Checked data waits in memory up to kWriteAt before it goes to the disk,
+// and goes whenever the line falls quiet or the file ends; a piece of
+// kWriteWhole or more goes at once.
 constexpr size_t kWriteAt = 128 * 1024;
+constexpr size_t kWriteWhole = 32 * 1024;
 constexpr int kMostOtherNames = 9999;
 
 // Where the files go: the drive, the name the user gave the first one (or
@@ -166,20 +168,25 @@ void on_offer(Receipt<Engine>& x, const batch::Offer& offer) {
   show_progress(x);
 }
 
-// The machine's data is taken over rather than copied when nothing waits
-// before it.
+// A piece of the machine's data as large as a write goes to the file as it
+// is; smaller ones gather in one buffer that is made once, large enough for
+// a write and the piece that fills it (a buffer grown anew for each write
+// would cost more in fresh memory than the copy does).
 template <class Engine>
-void on_data(Receipt<Engine>& x, int64_t offset, std::string& bytes) {
+void on_data(Receipt<Engine>& x, int64_t offset, const std::string& bytes) {
   if (!x.file_open) return;
   if (offset != x.write_offset + static_cast<int64_t>(x.write_buf.size())) {
     flush_file(x);
     x.write_offset = offset;
   }
   x.progress.position = offset + static_cast<int64_t>(bytes.size());
-  if (x.write_buf.empty())
-    x.write_buf.swap(bytes);
-  else
-    x.write_buf += bytes;
+  if (x.write_buf.empty() && bytes.size() >= kWriteWhole) {
+    file_write_at(x.s.dev, kCaptureChannel, x.write_offset, bytes);
+    x.write_offset += static_cast<int64_t>(bytes.size());
+    return;
+  }
+  x.write_buf.reserve(kWriteAt + zmodem::kWriteChunk);
+  x.write_buf += bytes;
   if (x.write_buf.size() >= kWriteAt) flush_file(x);
 }
 

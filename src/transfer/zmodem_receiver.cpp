@@ -88,6 +88,7 @@ void take_data(Receiver& r, const std::string& data) {
     ReceiverEvent e;
     e.kind = ReceiverEvent::Data;
     e.offset = r.position;
+    e.bytes.reserve(kWriteChunk + kMaxSubpacket);  // made once, not grown
     r.events.push_back(std::move(e));
   }
   r.events.back().bytes += data;

@@ -36,6 +36,7 @@ namespace {
 using namespace qv;
 using qv::tools::dial;
 using qv::tools::linger_and_close;
+using qv::tools::report_transfer;
 using qv::tools::screen_row;
 using qv::tools::ToolTerminal;
 
@@ -78,15 +79,7 @@ int transfer(SessionState& s, const std::string& how, const std::string& what,
                  static_cast<int>(d.next.step));
     return 2;
   }
-  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  std::chrono::duration<double> epoch = std::chrono::system_clock::now().time_since_epoch();
-  std::printf("%.3f %.6f\n", took.count(), epoch.count());
-  if (!screen_file.empty()) {
-    if (std::FILE* f = std::fopen(screen_file.c_str(), "w")) {
-      for (int r = 1; r <= kScreenRows; ++r) std::fprintf(f, "%s\n", screen_row(s.dev, r).c_str());
-      std::fclose(f);
-    }
-  }
+  report_transfer(s.dev, start, screen_file);
   return screen_tells_trouble(s.dev) ? 1 : 0;
 }
 

@@ -35,6 +35,7 @@ namespace {
 using namespace qv;
 using qv::tools::dial;
 using qv::tools::linger_and_close;
+using qv::tools::report_transfer;
 using qv::tools::screen_row;
 using qv::tools::ToolTerminal;
 
@@ -70,15 +71,7 @@ int transfer(SessionState& s, bool sending, const std::string& name, const std::
     std::fprintf(stderr, "xmodem_peer: the transfer was left for the terminal\n");
     return 2;
   }
-  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  std::chrono::duration<double> epoch = std::chrono::system_clock::now().time_since_epoch();
-  std::printf("%.3f %.6f\n", took.count(), epoch.count());
-  if (!screen_file.empty()) {
-    if (std::FILE* f = std::fopen(screen_file.c_str(), "w")) {
-      for (int r = 1; r <= kScreenRows; ++r) std::fprintf(f, "%s\n", screen_row(s.dev, r).c_str());
-      std::fclose(f);
-    }
-  }
+  report_transfer(s.dev, start, screen_file);
   bool ok = sending ? screen_shows(s.dev, "===END OF FILE")
                     : screen_shows(s.dev, "***End of File - verified");
   return ok ? 0 : 1;
