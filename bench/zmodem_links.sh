@@ -18,8 +18,8 @@
 # bridging the modem's call to rz as a terminal program runs its protocol
 # program), side by side, medians of RUNS. Prints the table and the
 # verdicts (ours at least lrzsz -> lrzsz, ours against an ideal far end at
-# least 90% of cat, the telnet download faster than rz's); fails only when
-# it cannot run.
+# least 90% of cat, the telnet download faster than rz's, by medians and
+# against rz's best run); fails only when it cannot run.
 # Usage: zmodem_links.sh path/to/quorvin [runs]
 . "$(dirname "$0")/../tests/e2e/lib.sh"
 . "$(dirname "$0")/../tests/e2e/xmodem_lib.sh"
@@ -276,5 +276,10 @@ else
   printf '%-9s %-15s %10s %10s %s\n' telnet "sz -> ours" "$(rate "$om" 1048576)" "$om" "$ours_t"
   printf '%-9s %-15s %10s %10s %s\n' telnet "sz -> rz" "$(rate "$rm_" 1048576)" "$rm_" "$rz_t"
   awk -v o="$om" -v r="$rm_" 'BEGIN { printf "telnet 1 MB from sz: ours %.2f times as fast as rz (%s)\n", r / o, (o < r ? "meets" : "BELOW") }'
+  # telnetd may drop sz's last bytes ("OO") as the login ends; rz then waits
+  # for them three times ten seconds, ours a fifth of a second. rz's best run
+  # is the one where they came.
+  rb=$(echo "$rz_t" | tr ' ' '\n' | grep . | sort -g | head -1)
+  awk -v o="$om" -v r="$rb" 'BEGIN { printf "telnet 1 MB from sz: ours %.2f times as fast as rz at its best (%s)\n", r / o, (o < r ? "meets" : "BELOW") }'
 fi
 exit $failed
