@@ -15,7 +15,7 @@ FUZZ_SECONDS ?= 5
 
 BUILD_DEBS := cmake g++ pkg-config libncurses-dev libtelnet-dev libasound2-dev
 TEST_DEBS := $(BUILD_DEBS) clang-format libgtest-dev tmux socat lrzsz inetutils-telnetd clang libclang-rt-dev locales openssl dialog vim less procps
-BENCH_DEBS := $(BUILD_DEBS) libbenchmark-dev tmux socat picocom lrzsz openssl
+BENCH_DEBS := $(BUILD_DEBS) libbenchmark-dev tmux socat picocom lrzsz openssl inetutils-telnetd
 
 .PHONY: all run test bench fuzz install deps-build deps-test deps-bench clean
 

@@ -25,7 +25,10 @@ int run(const qv::HostOptions& options) {
   int status = 0;
   try {
     qv::HostDevices host(options, STDIN_FILENO, STDOUT_FILENO);
-    status = qv::run_program(host.devices(), {options.ansi, options.utf8}, &report);
+    qv::ProgramOptions program;
+    program.emulation = {options.ansi, options.utf8};
+    program.auto_download = options.auto_download;
+    status = qv::run_program(host.devices(), &report, program);
   } catch (const std::runtime_error& e) {
     std::fprintf(stderr, "quorvin: %s\n", e.what());
     return 2;

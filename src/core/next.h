@@ -31,6 +31,9 @@ enum class Step {
   TransmitResume,
   XmodemSendCancel,
   XmodemReceiptCancel,
+  // The received text held a ZMODEM sender's opening: a receipt starts by
+  // itself (its text is what came from the opening on).
+  ZmodemAutoReceive,
 
   // A hang-up the user has confirmed (Alt-H): a running transmission is
   // ended first, as its own key would end it, then the line hangs up.
@@ -73,8 +76,10 @@ enum class Step {
 
 struct Next {
   Step step = Step::LoopTop;
-  std::string text;  // the key or key string of KeyStep, MarginStep and CommandKey
-  int status = 0;    // the exit status of Exit
+  // The key or key string of KeyStep, MarginStep and CommandKey; the bytes
+  // of ZmodemAutoReceive.
+  std::string text;
+  int status = 0;  // the exit status of Exit
 };
 
 inline Next go(Step step) { return Next{step, {}, 0}; }

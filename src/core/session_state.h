@@ -11,6 +11,7 @@
 #include "core/settings_table.h"
 #include "core/terminal_modes.h"
 #include "devices/devices.h"
+#include "devices/zmodem_start.h"
 
 namespace qv {
 
@@ -54,13 +55,15 @@ struct AltKeyDialogue {
   std::string text;
 };
 
-// The terminal loop's typing, the Alt-key strings and a key held for the
-// loop (terminal/).
+// The terminal loop's typing, the Alt-key strings, a key held for the loop
+// and how much of a ZMODEM sender's opening the received text has shown so
+// far (terminal/).
 struct TerminalState {
   int typed_column = 0;
   bool alt_entry_pending = false;
   std::array<std::string, 10> alt_strings;  // Alt-1 .. Alt-9, Alt-0
   AltKeyDialogue alt_entry;
+  ZmodemStartScan zmodem_start;
   // A key that ended what a remote held the keyboard with (its tune, the
   // line it asked for) while a block was shown: the loop takes it next.
   std::string held_key;
@@ -97,7 +100,10 @@ struct PromptState {
   int saved_col = 1;
 };
 
-enum class TransmitMode { Plain, Paced, Binary, Xmodem };
+enum class TransmitMode { Plain, Paced, Binary, Xmodem, Ymodem, Zmodem };
+
+// The batch protocols of a receipt (=Y, =Z) and of a transmission.
+enum class BatchProtocol { None, Ymodem, Zmodem };
 
 // The file prompt (transfer/): the reply it took last (drive and name, no
 // option), the reply each command accepted last, its option included, and
@@ -111,10 +117,12 @@ struct FilePromptState {
 };
 
 // A receipt (transfer/): a text capture, or an XMODEM receipt when the
-// receive option was =X.
+// receive option was =X, or a batch receipt (=Y, =Z, or a ZMODEM download
+// that started by itself).
 struct CaptureState {
   bool active = false;
   bool xmodem = false;
+  BatchProtocol batch = BatchProtocol::None;
   std::string file_name;
 };
 
@@ -155,6 +163,29 @@ struct XmodemState {
   // terminal shows it once the transfer is over.
   bool call_lost = false;
   std::string remote_text;
+};
+
+// A download of this run that was cut short: offered again with the same
+// name and size, it goes on where it stopped.
+struct CutDownload {
+  std::string offered_name;  // as the sender gave it
+  int64_t size = -1;
+  std::string kept_as;  // drive and name here
+};
+
+// The batch transfers (transfer/): the files a transmission sends, found by
+// the pattern of its specification, and the downloads cut short.
+struct BatchState {
+  std::vector<std::string> send_list;
+  std::vector<CutDownload> cut;
+};
+
+// What the host asked of the program at its start (program/): the
+// emulation the terminal starts in, and whether a ZMODEM sender's opening
+// starts a receipt.
+struct ProgramOptions {
+  EmulationChoice emulation;
+  bool auto_download = true;
 };
 
 // The directory's page and header texts, and the call last dialled
@@ -219,10 +250,11 @@ struct SessionState {
   CaptureState capture;             // transfer/
   TransmitState transmit;           // transfer/
   XmodemState xmodem;               // transfer/
+  BatchState batch;                 // transfer/
   DialingState dialing;             // dialing/
   KeyDirectoryState key_directory;  // keys/
   StartupState startup;             // program/
-  EmulationChoice emulation;        // program/: the host's choice, kept for start-up
+  ProgramOptions options;           // program/: the host's choices
 
   // The non-recoverable report, handed to the program's caller at the end:
   // the recovery's (session/), or the driver's for a failure of a rule.

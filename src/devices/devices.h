@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "devices/clock.h"
 #include "devices/device_error.h"
@@ -143,6 +144,14 @@ void line_unread(Devices& dev, std::string_view bytes);
 void line_write(Devices& dev, std::string_view text);
 void line_close(Devices& dev);
 bool line_is_open(const Devices& dev);
+// For the streaming transfers: everything received, up to max bytes, into
+// out: the buffer's bytes first, then straight from the port when the buffer
+// is empty, so that a fast link costs one read of the port per piece rather
+// than one per 255 bytes. Returns how many; never waits.
+size_t line_take(Devices& dev, char* out, size_t max);
+// Everything written has left the port (the UART's transmitter is empty):
+// a streaming sender writes its next piece then, and the queue never grows.
+bool line_sent(Devices& dev);
 // The rows of the screen the remote writes, for a line that can tell the far
 // end (the emulated modem's telnet window size); kept for lines opened later.
 void line_window_rows(Devices& dev, int rows);
@@ -181,6 +190,10 @@ int64_t file_length(Devices& dev, int channel);
 // Random files: record n (from 1), NUL-padded past the end of the file.
 std::string record_get(Devices& dev, int channel, int64_t n);
 void record_put(Devices& dev, int channel, int64_t n, std::string_view bytes);
+// Random files, byte by byte: up to n bytes from the offset (fewer at the
+// end of the file), and bytes written at the offset, however many.
+std::string file_read_at(Devices& dev, int channel, int64_t offset, size_t n);
+void file_write_at(Devices& dev, int channel, int64_t offset, std::string_view bytes);
 void file_delete(Devices& dev, std::string_view name);
 void file_rename(Devices& dev, std::string_view from, std::string_view to);
 bool file_exists(Devices& dev, std::string_view name);
@@ -194,6 +207,10 @@ void file_save(Devices& dev, std::string_view name, std::string_view bytes);
 // copy) before the program rebuilds it, so a rebuild never destroys it.
 void file_keep_old(Devices& dev, std::string_view name);
 void file_list(Devices& dev, std::string_view pattern);
+// The names of the files a pattern matches (wildcards allowed), each with
+// the pattern's drive in front as it was written ("B:NOTES.TXT"), in the
+// listing's order; 53 when none matches.
+std::vector<std::string> file_matches(Devices& dev, std::string_view pattern);
 int64_t disk_free(Devices& dev, int drive);
 void printer_width(Devices& dev, std::string_view device, int width);
 

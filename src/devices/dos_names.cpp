@@ -7,11 +7,8 @@ namespace qv {
 namespace {
 
 bool allowed_char(char c, bool wildcards) {
-  auto u = static_cast<unsigned char>(c);
-  if (u <= 32 || u >= 127) return false;
   if (c == '*' || c == '?') return wildcards;
-  static constexpr std::string_view kRefused = "\"+,./:;<=>[\\]|";
-  return kRefused.find(c) == std::string_view::npos;
+  return dos_name_char(c);
 }
 
 bool valid_part(std::string_view part, size_t longest, bool wildcards) {
@@ -42,6 +39,13 @@ bool columns_match(const std::string& pattern, const std::string& name) {
 }
 
 }  // namespace
+
+bool dos_name_char(char c) {
+  auto u = static_cast<unsigned char>(c);
+  if (u <= 32 || u >= 127 || c == '*' || c == '?') return false;
+  static constexpr std::string_view kRefused = "\"+,./:;<=>[\\]|";
+  return kRefused.find(c) == std::string_view::npos;
+}
 
 bool parse_dos_name(std::string_view text, DosName& out, bool wildcards) {
   out = DosName{};

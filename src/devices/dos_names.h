@@ -18,6 +18,10 @@ struct DosName {
 // bytes above 126), or wildcards where none are allowed. "NAME." is NAME.
 bool parse_dos_name(std::string_view text, DosName& out, bool wildcards = false);
 
+// Whether DOS takes the character in a name (wildcards aside): printable
+// ASCII but the blank and the signs it keeps for itself.
+bool dos_name_char(char c);
+
 // The name as a host file would be called: base, and a point and the
 // extension when there is one.
 std::string dos_spelling(const DosName& name);

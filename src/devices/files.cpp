@@ -295,4 +295,22 @@ void record_put(Devices& dev, int channel, int64_t n, std::string_view bytes) {
   write_at(dev, c, record);
 }
 
+std::string file_read_at(Devices& dev, int channel, int64_t offset, size_t n) {
+  Channel& c = channel_of_kind(dev, channel, {ChannelKind::Random});
+  if (offset < 0) raise_failure(dev, fail::kIllegalCall);
+  std::string bytes(n, '\0');
+  size_t got =
+      on_disk(dev, [&](FileSystem& fs) { return fs.read(c.handle, offset, bytes.data(), n); });
+  bytes.resize(got);
+  c.position = offset + static_cast<int64_t>(got);
+  return bytes;
+}
+
+void file_write_at(Devices& dev, int channel, int64_t offset, std::string_view bytes) {
+  Channel& c = channel_of_kind(dev, channel, {ChannelKind::Random});
+  if (offset < 0) raise_failure(dev, fail::kIllegalCall);
+  c.position = offset;
+  write_at(dev, c, bytes);
+}
+
 }  // namespace qv

@@ -166,6 +166,30 @@ std::string line_read(Devices& dev, int n) {
   return out;
 }
 
+// The bytes in the buffer go first; an empty buffer lets the port fill the
+// caller's room at once. A failure the background met waits behind the
+// bytes that came before it, as for line_read.
+size_t line_take(Devices& dev, char* out, size_t max) {
+  ReceiveRing& r = ring(dev);
+  if (r.count == 0) {
+    raise_pending(dev);
+    if (!port_open(dev) || max == 0) return 0;
+    try {
+      return dev.line.backend->read(reinterpret_cast<uint8_t*>(out), max);
+    } catch (const DeviceFailure& f) {
+      raise_failure(dev, f.number);
+    }
+  }
+  size_t take = std::min(max, r.count);
+  size_t first = std::min(take, kReceiveBufferSize - r.head);
+  std::memcpy(out, r.bytes.data() + r.head, first);
+  std::memcpy(out + first, r.bytes.data(), take - first);
+  r.head = (r.head + take) % kReceiveBufferSize;
+  r.count -= take;
+  if (r.count == 0) r.head = 0;
+  return take;
+}
+
 void line_unread(Devices& dev, std::string_view bytes) {
   ReceiveRing& r = ring(dev);
   size_t room = kReceiveBufferSize - r.count;
@@ -221,6 +245,8 @@ uint8_t line_status(Devices& dev) {
 }
 
 }  // namespace
+
+bool line_sent(Devices& dev) { return (line_status(dev) & lsr::kTransmitterEmpty) != 0; }
 
 // The port that is not open reads as an empty bus (all ones) and ignores
 // writes.

@@ -10,6 +10,7 @@
 #include "terminal/ansi_mode.h"
 #include "terminal/review.h"
 #include "terminal/terminal_loop.h"
+#include "transfer/batch_transfer.h"
 #include "transfer/capture.h"
 #include "transfer/screen_dump.h"
 #include "transfer/transmit.h"
@@ -32,6 +33,7 @@ Next dispatch(SessionState& s, const Next& next) {
     case Step::TransmitResume: return continue_transmission(s, true);
     case Step::XmodemSendCancel: return cancel_xmodem_send(s);
     case Step::XmodemReceiptCancel: return cancel_xmodem_receipt(s);
+    case Step::ZmodemAutoReceive: return zmodem_auto_receive(s, next.text);
     case Step::HangUpTransfer: return end_transmission_for_hang_up(s);
     case Step::HangUpLine: return hang_up_line(s);
     case Step::Startup: return start_program(s);
@@ -117,11 +119,9 @@ Next run_step(SessionState& s, const Next& next) {
   }
 }
 
-int run_program(Devices& dev, std::string* report) { return run_program(dev, {}, report); }
-
-int run_program(Devices& dev, const EmulationChoice& emulation, std::string* report) {
+int run_program(Devices& dev, std::string* report, const ProgramOptions& options) {
   SessionState s(dev);
-  s.emulation = emulation;
+  s.options = options;
   Next next = go(Step::Startup);
   while (next.step != Step::Exit) next = run_step(s, next);
   if (report) *report = s.exit_report;

@@ -87,8 +87,8 @@ void initial_state(SessionState& s) {
   s.split = SplitLine{};
   s.ibm3101 = Ibm3101State{};
   s.ansi = AnsiState{};
-  s.ansi.utf8 = s.emulation.utf8;
-  if (s.emulation.ansi) ansi_enter(s);
+  s.ansi.utf8 = s.options.emulation.utf8;
+  if (s.options.emulation.ansi) ansi_enter(s);
   s.function_keys = FunctionKeyTable{};
   s.line = LineSettings{};
 }

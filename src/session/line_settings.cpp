@@ -11,14 +11,16 @@ namespace qv {
 
 namespace {
 
-// A binary transmission or an XMODEM transfer runs with 8 data bits and no
-// parity from its start to its end, whatever resets the format meanwhile (a
-// capture that ends, new parameters, the defaults applied again): on a line
-// set to 7 bits every byte after that would lose bit 7.
+// A binary transmission or a file transfer (XMODEM, YMODEM, ZMODEM) runs
+// with 8 data bits and no parity from its start to its end, whatever resets
+// the format meanwhile (a capture that ends, new parameters, the defaults
+// applied again): on a line set to 7 bits every byte after that would lose
+// bit 7.
 bool eight_bit_transfer_runs(const SessionState& s) {
   const TransmitState& t = s.transmit;
-  bool sending = t.active && (t.mode == TransmitMode::Binary || t.mode == TransmitMode::Xmodem);
-  return sending || (s.capture.active && s.capture.xmodem);
+  bool sending = t.active && t.mode != TransmitMode::Plain && t.mode != TransmitMode::Paced;
+  bool receiving = s.capture.xmodem || s.capture.batch != BatchProtocol::None;
+  return sending || (s.capture.active && receiving);
 }
 
 }  // namespace

@@ -34,8 +34,11 @@ struct Rule {
 };
 
 // The receive option stays set when its prompt is given up after a failed
-// open; only a receipt that has begun is running.
-bool xmodem_receiving(const SessionState& s) { return s.capture.xmodem && s.capture.active; }
+// open; only a receipt that has begun is running. A YMODEM or ZMODEM receipt
+// owns the same two continuations as an XMODEM one.
+bool xmodem_receiving(const SessionState& s) {
+  return (s.capture.xmodem || s.capture.batch != BatchProtocol::None) && s.capture.active;
+}
 
 Next disk_not_ready_at_probe(SessionState& s, const DeviceError&) {
   screen_put_line(s.dev, "DISK NOT READY!");

@@ -1,6 +1,7 @@
 #include "terminal/terminal_loop.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "core/session_state.h"
 #include "devices/control_chars.h"
 #include "devices/devices.h"
+#include "devices/zmodem_start.h"
 #include "session/channels.h"
 #include "session/line_settings.h"
 #include "session/reply.h"
@@ -146,6 +148,14 @@ void show_block(SessionState& s, std::string& block) {
   display_block(s, block);
 }
 
+// Where a ZMODEM sender's opening begins in a block as it came (before
+// stripping, which could spoil it), when downloads start by themselves. The
+// Alt-= dialogue holds the terminal meanwhile: the sender asks again.
+size_t zmodem_opening(SessionState& s, const std::string& block) {
+  if (!s.options.auto_download || s.term.alt_entry_pending) return std::string::npos;
+  return find_zmodem_start(s.term.zmodem_start, block);
+}
+
 // Received text after stripping: to the capture, then to the screen.
 void take_text(SessionState& s, std::string text) {
   apply_strip_pairs(s.line, text);
@@ -185,11 +195,19 @@ void modem_spoke(SessionState& s, const ModemResult& result) {
   show_block(s, head);
 }
 
-void take_block(SessionState& s) {
+// A block of received text taken in, the modem's words among it. The text
+// before a ZMODEM sender's opening goes the usual way; the opening and what
+// follows it are given back for the receipt it starts.
+std::optional<std::string> take_block(SessionState& s) {
   std::string block;
   {
     PlaceScope at(s.dev, place::kLoopReceive);
     block = line_read(s.dev, line_waiting(s.dev));
+  }
+  std::optional<std::string> opening;
+  if (size_t at = zmodem_opening(s, block); at != std::string::npos) {
+    opening = block.substr(at);
+    block.erase(at);
   }
   if (s.screen_codes.line_openings != s.line_status.openings) end_sequences(s);
   size_t shown = 0;
@@ -202,6 +220,7 @@ void take_block(SessionState& s) {
     modem_spoke(s, result);
   }
   take_text(s, shown == 0 ? std::move(block) : block.substr(shown));
+  return opening;
 }
 
 // The key held for the loop (one that stopped a remote's tune, or gave up
@@ -210,6 +229,11 @@ std::string next_key(SessionState& s) {
   if (!s.term.held_key.empty()) return std::exchange(s.term.held_key, {});
   PlaceScope at(s.dev, place::kLoopKeys);
   return poll_key(s.dev);
+}
+
+bool runs_own_loop(TransmitMode mode) {
+  return mode == TransmitMode::Xmodem || mode == TransmitMode::Ymodem ||
+         mode == TransmitMode::Zmodem;
 }
 
 // After a block: keys between blocks, more blocks, XON once the buffer is empty.
@@ -235,13 +259,13 @@ Next after_block(SessionState& s) {
 }  // namespace
 
 // A transmission takes its turn here, after whatever wrote on the screen
-// since its last block. An XMODEM transfer runs inside its own step: seen
-// here, a failure has left it.
+// since its last block. An XMODEM, YMODEM or ZMODEM transfer runs inside its
+// own step: seen here, a failure has left it.
 Next terminal_loop(SessionState& s) {
   if (s.transmit.active)
-    return go(s.transmit.mode == TransmitMode::Xmodem ? Step::XmodemSendCancel
-                                                      : Step::TransmitResume);
-  if (s.capture.xmodem && s.capture.active) return go(Step::XmodemReceiptCancel);
+    return go(runs_own_loop(s.transmit.mode) ? Step::XmodemSendCancel : Step::TransmitResume);
+  if ((s.capture.xmodem || s.capture.batch != BatchProtocol::None) && s.capture.active)
+    return go(Step::XmodemReceiptCancel);
   if (s.split.on) {
     if (s.split.line.empty()) s.split.column = 1;
     split_back_to_typing(s);
@@ -283,7 +307,10 @@ Next margin_step(SessionState& s, const std::string& text) {
 
 Next receive_step(SessionState& s) {
   if (buffer_runs_short(s)) send_xoff(s);
-  if (chars_waiting(s) > 0) take_block(s);
+  if (chars_waiting(s) > 0) {
+    if (std::optional<std::string> opening = take_block(s))
+      return Next{Step::ZmodemAutoReceive, std::move(*opening), 0};
+  }
   return after_block(s);
 }
 

@@ -7,6 +7,7 @@
 #include "session/channels.h"
 #include "session/line_settings.h"
 #include "session/status_line.h"
+#include "transfer/batch_transfer.h"
 #include "transfer/file_prompt.h"
 #include "transfer/xmodem.h"
 
@@ -22,21 +23,25 @@ constexpr std::string_view kReceivedMessage = "\x07\r===FILE RECEIVED===\r";
 Next receive_command(SessionState& s) {
   if (s.capture.active) return end_receipt(s);
   s.capture.xmodem = false;
+  s.capture.batch = BatchProtocol::None;
   beep(s.dev);
   screen_put_line(s.dev, "");
   screen_put_line(s.dev, "===RECEIVE A FILE===");
   show_drive_space(s, s.work.logged_drive);
   if (!prompt_file_spec(s, FileCommand::Receive)) return go(Step::LoopTop);
-  if (!s.capture.xmodem) tell_remote(s, kReadyMessage);
+  bool batch = s.capture.batch != BatchProtocol::None;
+  if (!s.capture.xmodem && !batch) tell_remote(s, kReadyMessage);
   show_status(s, " Receiving " + s.file_prompt.last_receive + "  (ALT-R to Terminate)");
   s.capture.active = true;
   if (s.capture.xmodem) return xmodem_receive_file(s);
+  if (batch) return batch_receive_files(s);
   return go(Step::ReceiveStep);
 }
 
 Next end_receipt(SessionState& s) {
   s.capture.active = false;
   s.capture.xmodem = false;
+  s.capture.batch = BatchProtocol::None;
   beep(s.dev);
   screen_put_line(s.dev, "");
   screen_put_line(s.dev, "===RECEIPT OF FILE " + s.capture.file_name + " TERMINATED===");

@@ -11,6 +11,7 @@
 #include "devices/ascii.h"
 #include "devices/control_chars.h"
 #include "devices/devices.h"
+#include "devices/dos_names.h"
 #include "devices/numeric_text.h"
 #include "devices/screen_model.h"
 #include "session/channels.h"
@@ -136,9 +137,12 @@ void remember_spec(SessionState& s, FileCommand command) {
   }
 }
 
+// The notices speak of XMODEM; they hold for YMODEM and ZMODEM alike.
 void notices(SessionState& s) {
   TransmitMode mode = s.transmit.mode;
-  bool xmodem = mode == TransmitMode::Xmodem || s.capture.xmodem;
+  bool xmodem = mode == TransmitMode::Xmodem || mode == TransmitMode::Ymodem ||
+                mode == TransmitMode::Zmodem || s.capture.xmodem ||
+                s.capture.batch != BatchProtocol::None;
   if ((xmodem || mode == TransmitMode::Binary) && s.line.data_bits != "8") {
     beep(s.dev);
     screen_put_line(s.dev, "***Automatically converting to 8 databits for XMODEM***");
@@ -150,12 +154,32 @@ void notices(SessionState& s) {
   }
 }
 
+bool sends_a_batch(const SessionState& s) {
+  return s.transmit.mode == TransmitMode::Ymodem || s.transmit.mode == TransmitMode::Zmodem;
+}
+
+// A batch receipt opens its files as they come. The specification names
+// the drive, and may name the first file: a name the drives take, no
+// wildcards.
+void check_batch_target(SessionState& s, const std::string& name) {
+  if (name.size() == 2 && name[1] == ':') return;
+  DosName parsed;
+  if (is_device_name(name) || !parse_dos_name(name, parsed))
+    raise_failure(s.dev, fail::kBadFileName);
+}
+
 // An XMODEM receipt replaces the file it was given; doing so inside the
 // open lets a file that cannot be replaced be refused like one that cannot
 // be opened, and the prompt asks again.
 void open_file(SessionState& s, FileCommand command) {
   const std::string& name = s.file_prompt.spec;
   PlaceScope at(s.dev, place::kSpecOpen);
+  if (command == FileCommand::Transmit && sends_a_batch(s)) {
+    s.batch.send_list = file_matches(s.dev, name);
+    return;
+  }
+  if (command == FileCommand::Receive && s.capture.batch != BatchProtocol::None)
+    return check_batch_target(s, name);
   if (command != FileCommand::Receive) {
     file_open(s.dev, kTransmitChannel, name, FileMode::Input);
     return;
@@ -244,6 +268,11 @@ void apply_file_option(SessionState& s, FileCommand command, std::string_view op
   } else if (option == "X") {
     if (command == FileCommand::Receive) s.capture.xmodem = true;
     if (command == FileCommand::Transmit) t.mode = TransmitMode::Xmodem;
+  } else if (option == "Y" || option == "Z") {
+    bool z = option == "Z";
+    if (command == FileCommand::Receive)
+      s.capture.batch = z ? BatchProtocol::Zmodem : BatchProtocol::Ymodem;
+    if (command == FileCommand::Transmit) t.mode = z ? TransmitMode::Zmodem : TransmitMode::Ymodem;
   } else if (!option.empty() && option[0] == 'P') {
     t.mode = TransmitMode::Paced;
     t.pace_text = option.substr(1);

@@ -15,6 +15,7 @@
 #include "session/channels.h"
 #include "session/line_settings.h"
 #include "session/status_line.h"
+#include "transfer/batch_transfer.h"
 #include "transfer/file_prompt.h"
 #include "transfer/xmodem.h"
 
@@ -155,6 +156,8 @@ void show_block_count(SessionState& s) {
 std::string status_suffix(TransmitMode mode) {
   switch (mode) {
     case TransmitMode::Xmodem: return "  # of blocks:";
+    case TransmitMode::Ymodem:
+    case TransmitMode::Zmodem: return "";
     case TransmitMode::Paced: return "  percent remain:";
     case TransmitMode::Plain:
     case TransmitMode::Binary: break;
@@ -221,7 +224,9 @@ Next transmit_command(SessionState& s) {
   screen_put_line(s.dev, "");
   screen_put_line(s.dev, "===TRANSMIT A FILE===");
   if (!prompt_file_spec(s, FileCommand::Transmit)) return go(Step::LoopTop);
-  {
+  // A batch opens its files one after another as it sends them.
+  bool batch = t.mode == TransmitMode::Ymodem || t.mode == TransmitMode::Zmodem;
+  if (!batch) {
     PlaceScope at(s.dev, place::kTransmit);
     file_open(s.dev, kTransmitChannel, t.file_name, FileMode::Random, kBlock);
     t.file_size = file_length(s.dev, kTransmitChannel);
@@ -231,11 +236,12 @@ Next transmit_command(SessionState& s) {
   bool xmodem = t.mode == TransmitMode::Xmodem;
   if (xmodem) {
     show_block_count(s);
-  } else {
+  } else if (!batch) {
     PlaceScope at(s.dev, place::kTransmit);
     tell_remote(s, kStartMessage);
   }
   t.active = true;
+  if (batch) return batch_transmit_files(s);
   return xmodem ? xmodem_transmit_file(s) : ascii_transmit(s);
 }
 

@@ -7,6 +7,7 @@
 #include "devices/devices.h"
 #include "session/line_settings.h"
 #include "session/recover.h"
+#include "transfer/batch_engine.h"
 #include "transfer/capture.h"
 #include "transfer/xmodem.h"
 #include "transfer/xmodem_actions.h"
@@ -92,8 +93,10 @@ Next cancel_xmodem_receipt(SessionState& s) {
   screen_put_line(s.dev, line_is_open(s.dev) ? "***Cancelled by Receiver" : "***Carrier Lost");
   // The line failed a moment ago: the receipt ends whether or not it takes
   // the cancel.
+  std::string_view cancel =
+      s.capture.batch != BatchProtocol::None ? batch::kCancelSequence : xmodem::kCancel;
   try {
-    if (line_is_open(s.dev)) line_write(s.dev, std::string(xmodem::kCancel));
+    if (line_is_open(s.dev)) line_write(s.dev, cancel);
   } catch (const DeviceError&) {
   }
   xm_hand_to_terminal(s);

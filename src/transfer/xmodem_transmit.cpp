@@ -3,6 +3,7 @@
 #include "core/session_state.h"
 #include "devices/devices.h"
 #include "session/line_settings.h"
+#include "transfer/batch_engine.h"
 #include "transfer/transmit.h"
 #include "transfer/xmodem.h"
 #include "transfer/xmodem_actions.h"
@@ -131,7 +132,9 @@ Next cancel_xmodem_send(SessionState& s) {
   screen_put_line(s.dev, "");
   screen_put_line(s.dev, call_up ? "***Cancelled by Transmitter" : "***Carrier Lost");
   file_close(s.dev, kTransmitChannel);
-  if (call_up) line_write(s.dev, std::string(xmodem::kCancel));
+  bool batch = s.transmit.mode == TransmitMode::Ymodem || s.transmit.mode == TransmitMode::Zmodem;
+  if (call_up)
+    line_write(s.dev, batch ? std::string_view(batch::kCancelSequence) : xmodem::kCancel);
   xm_hand_to_terminal(s);
   return terminate_transmission(s);
 }

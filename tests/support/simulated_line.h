@@ -45,6 +45,12 @@ class SimulatedLine : public LineBackend {
   void on_send(Remote remote) { remote_ = std::move(remote); }
   // Bytes scheduled (due or not) that the program has not read yet.
   size_t undelivered() const;
+  // The remote stops: what it had scheduled and the program has not read
+  // never comes.
+  void drop_undelivered() {
+    pending_.clear();
+    consumed_ = 0;
+  }
 
   // ---- Faults ----
   // The next read() or write() throws DeviceFailure{number}; with

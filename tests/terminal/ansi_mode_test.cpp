@@ -416,7 +416,7 @@ TEST(AnsiToggle, TheHostIsToldTheWindowHas24RowsInTheMode) {
 
 TEST(AnsiToggle, TheHostsChoiceStartsTheMode) {
   test::ProgramRig rig;
-  rig.s.emulation = {true, true};
+  rig.s.options.emulation = {true, true};
   rig.start_terminal();
   EXPECT_TRUE(rig.s.ansi.on);
   EXPECT_TRUE(rig.s.ansi.utf8);

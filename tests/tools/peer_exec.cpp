@@ -8,7 +8,8 @@
 // The port is written to PORTFILE once the listener is up. With --noise,
 // that share of the bytes in each direction is corrupted, dropped or
 // doubled (a third each), from the seed. With --log, each piece passed on
-// is noted in FILE (its direction, length and first and last bytes), so a
+// is noted in FILE (the seconds since the first, its direction, length and
+// first and last bytes), so a
 // noisy transfer that went wrong can be read back. Ends when the command has ended
 // and its output has gone out, or when the caller hangs up; gives up after
 // 60 seconds without a call. Like a host that goes on after a transfer, it
@@ -24,6 +25,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -68,7 +70,9 @@ struct Noise {
 // One line a piece: "to-cmd 132: 01 02 fd 03 .. 4f b0".
 void log_piece(std::FILE* log, const char* direction, const std::string& piece) {
   if (!log) return;
-  std::fprintf(log, "%s %zu:", direction, piece.size());
+  static const auto start = std::chrono::steady_clock::now();
+  std::chrono::duration<double> at = std::chrono::steady_clock::now() - start;
+  std::fprintf(log, "%8.3f %s %zu:", at.count(), direction, piece.size());
   for (size_t k = 0; k < piece.size(); ++k) {
     if (k < 4 || k + 2 >= piece.size())
       std::fprintf(log, " %02x", static_cast<unsigned char>(piece[k]));

@@ -15,16 +15,9 @@
 // transfer took and the time it ended (seconds since the epoch); exits 0 when the file went
 // through, 1 when the transfer was cancelled, 2 when it could not run.
 
-#include <pty.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/channels.h"
@@ -33,40 +26,22 @@
 #include "devices/devices.h"
 #include "devices/host/host_devices.h"
 #include "devices/host/host_options.h"
+#include "host_peer.h"
 #include "session/recover.h"
 #include "transfer/xmodem.h"
 
 namespace {
 
 using namespace qv;
-
-std::string screen_row(const Devices& dev, int r) {
-  std::string row;
-  for (int c = 1; c <= kScreenCols; ++c) row += static_cast<char>(screen_char_at(dev, r, c));
-  return row;
-}
+using qv::tools::dial;
+using qv::tools::linger_and_close;
+using qv::tools::report_transfer;
+using qv::tools::screen_row;
+using qv::tools::ToolTerminal;
 
 bool screen_shows(const Devices& dev, const std::string& text) {
   for (int r = 1; r <= kScreenRows; ++r)
     if (screen_row(dev, r).find(text) != std::string::npos) return true;
-  return false;
-}
-
-bool dial(Devices& dev, const std::string& number) {
-  line_write(dev, "ATDT " + number + "\r");
-  std::string heard;
-  int64_t give_up = dev.clock->now_us() + 15 * int64_t{1000000};
-  while (dev.clock->now_us() < give_up) {
-    int n = line_waiting(dev);
-    if (n > 0) heard += line_read(dev, n);
-    if (heard.find("CONNECT") != std::string::npos) {
-      size_t end = heard.find('\n', heard.find("CONNECT"));
-      if (end != std::string::npos) return true;
-    }
-    if (heard.find("NO CARRIER") != std::string::npos || heard.find("BUSY") != std::string::npos)
-      return false;
-    dev.clock->wait_for_line(dev.clock->now_us() + 100000);
-  }
   return false;
 }
 
@@ -96,15 +71,7 @@ int transfer(SessionState& s, bool sending, const std::string& name, const std::
     std::fprintf(stderr, "xmodem_peer: the transfer was left for the terminal\n");
     return 2;
   }
-  std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  std::chrono::duration<double> epoch = std::chrono::system_clock::now().time_since_epoch();
-  std::printf("%.3f %.6f\n", took.count(), epoch.count());
-  if (!screen_file.empty()) {
-    if (std::FILE* f = std::fopen(screen_file.c_str(), "w")) {
-      for (int r = 1; r <= kScreenRows; ++r) std::fprintf(f, "%s\n", screen_row(s.dev, r).c_str());
-      std::fclose(f);
-    }
-  }
+  report_transfer(s.dev, start, screen_file);
   bool ok = sending ? screen_shows(s.dev, "===END OF FILE")
                     : screen_shows(s.dev, "***End of File - verified");
   return ok ? 0 : 1;
@@ -140,59 +107,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xmodem_peer: %s\n", parsed.error.c_str());
     return 2;
   }
-  // The screen goes to a pty of our own, read and dropped meanwhile.
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 2;
-  std::atomic<bool> done{false};
-  std::thread drain([&] {
-    char buf[4096];
-    while (!done && read(master, buf, sizeof buf) > 0) {
-    }
-  });
   // The user presses the cancel key once the time is up, unless the
   // transfer has ended by then.
-  std::mutex ended_lock;
-  std::condition_variable ended;
-  std::thread user([&] {
-    if (cancel_after <= 0) return;
-    std::unique_lock<std::mutex> lock(ended_lock);
-    if (ended.wait_for(lock, std::chrono::seconds(cancel_after), [&] { return done.load(); }))
-      return;
-    const char* key = args[0] == "send" ? "\x1bt" : "\x1br";
-    if (write(master, key, 2) != 2) std::fprintf(stderr, "xmodem_peer: the cancel key was lost\n");
-  });
+  ToolTerminal terminal(cancel_after, args[0] == "send" ? "\x1bt" : "\x1br");
+  if (!terminal.ok()) return 2;
   int status = 2;
-  {
-    HostDevices host(parsed.options, slave, slave);
-    Devices& dev = host.devices();
-    SessionState s(dev);
-    s.line.baud = speed;
-    s.line.parity = "N";
-    s.line.data_bits = "8";
-    s.line.stop_bits = "1";
-    try {
-      line_open(dev, "COM1:" + speed + ",N,8,1");
-      if (number.empty() || dial(dev, number))
-        status = transfer(s, args[0] == "send", args[1], ready, screen_file);
-      else
-        std::fprintf(stderr, "xmodem_peer: no CONNECT for %s\n", number.c_str());
-    } catch (const DeviceError& e) {
-      std::fprintf(stderr, "xmodem_peer: failure %d\n", e.number);
-    }
-    // The line stays open a moment, as the program's would: closing a pty at
-    // once can hang up the far side before it has read the last ACK.
-    int64_t linger = dev.clock->now_us() + 1000000;
-    while (dev.clock->now_us() < linger) dev.clock->wait(linger, false);
-    line_close(dev);
+  HostDevices host(parsed.options, terminal.fd(), terminal.fd());
+  Devices& dev = host.devices();
+  SessionState s(dev);
+  s.line.baud = speed;
+  s.line.parity = "N";
+  s.line.data_bits = "8";
+  s.line.stop_bits = "1";
+  try {
+    line_open(dev, "COM1:" + speed + ",N,8,1");
+    if (number.empty() || dial(dev, number))
+      status = transfer(s, args[0] == "send", args[1], ready, screen_file);
+    else
+      std::fprintf(stderr, "xmodem_peer: no CONNECT for %s\n", number.c_str());
+  } catch (const DeviceError& e) {
+    std::fprintf(stderr, "xmodem_peer: failure %d\n", e.number);
   }
-  {
-    std::lock_guard<std::mutex> lock(ended_lock);
-    done = true;
-  }
-  ended.notify_all();
-  close(slave);
-  close(master);
-  drain.join();
-  user.join();
+  linger_and_close(dev, 1000000);
   return status;
 }

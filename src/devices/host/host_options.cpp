@@ -150,6 +150,8 @@ OptionsResult parse_host_options(const std::vector<std::string>& args) {
       o.show_version = true;
     } else if (name == "--modem-pacing") {
       o.modem_pacing = true;
+    } else if (name == "--no-auto-download") {
+      o.auto_download = false;
     } else if (auto it = with_value.find(name); it != with_value.end()) {
       if (!inline_value) {
         if (i + 1 >= args.size()) {
@@ -182,6 +184,7 @@ std::string host_usage() {
          "                       screen codes have it (the default)\n"
          "  --charset utf-8|cp437  in ANSI mode, received text is UTF-8 and typed text\n"
          "                       is sent so, or both are the PC's characters (the default)\n"
+         "  --no-auto-download   a ZMODEM sender at the far end starts no receipt\n"
          "  --help, --version\n";
 }
 

@@ -9,7 +9,9 @@ namespace qv {
 
 // How the host realises the PC's devices: which device each serial port is,
 // which directory each drive letter is, where the printer goes. Program
-// behaviour itself is configured only through the defaults file and dialogues.
+// behaviour itself is configured only through the defaults file and
+// dialogues, but for what the host adds to it (the download that starts by
+// itself).
 struct HostOptions {
   // Per port: a device path, "modem" (the emulated modem), or empty for none.
   std::string com1 = "modem";
@@ -17,6 +19,7 @@ struct HostOptions {
   std::map<char, std::string> drives;  // upper-case letter -> directory
   std::string printer;                 // a file, or "|command"; empty: one file per LPT device
   bool modem_pacing = false;
+  bool auto_download = true;  // a ZMODEM sender's opening starts a receipt
   std::string phone_book;
   std::string sound_file;  // the loudspeaker written to this WAV file; empty: sounded
   bool ansi = false;       // --emulation ansi: the terminal starts in ANSI mode

@@ -43,6 +43,7 @@ TEST(HostOptions, AcceptsUsableTargetsAndRefusesTheRest) {
       {{"--printer", d + "/out.prn"}, ""},
       {{"--printer", "|lpr -P office"}, ""},
       {{"--modem-pacing", "--help", "--version"}, ""},
+      {{"--no-auto-download"}, ""},
       {{"--com1"}, "--com1: missing value"},
       {{"--com1", "/nonexistent/tty"}, "--com1: cannot open"},
       {{"--com1", file}, "--com1: " + file + " is not a serial device"},
@@ -78,6 +79,8 @@ TEST(HostOptions, AcceptsUsableTargetsAndRefusesTheRest) {
   }
   EXPECT_EQ(parse_host_options({"--drive", "b=" + d}).options.drives.at('B'), d);
   EXPECT_EQ(parse_host_options({}).options.com1, "modem");
+  EXPECT_TRUE(parse_host_options({}).options.auto_download);
+  EXPECT_FALSE(parse_host_options({"--no-auto-download"}).options.auto_download);
   EXPECT_FALSE(parse_host_options({}).options.ansi);
   EXPECT_FALSE(parse_host_options({}).options.utf8);
   EXPECT_TRUE(parse_host_options({"--emulation", "ANSI"}).options.ansi);

@@ -313,9 +313,23 @@ void command_byte(HayesEngine& e, uint8_t c, int64_t now_us, ModemPort& port) {
 
 // Data goes to the remote as it comes; the escape characters too, as on a
 // modem, which cannot know yet whether they will turn out to be the escape.
+//
+// All the bytes of one call come at the same moment: once any of them is not
+// the escape character, none of the others can start or go on with an escape
+// (an escape character needs a guard time of quiet before it), so only a
+// piece made of escape characters alone is looked at byte by byte. A
+// transfer's data costs the modem one scan.
 void online_input(HayesEngine& e, std::string_view bytes, int64_t now_us, ModemPort& port) {
   uint8_t escape = e.s[reg::kEscapeChar];
   int64_t guard = guard_us(e);
+  bool plain =
+      escape > 127 || bytes.find_first_not_of(static_cast<char>(escape)) != std::string_view::npos;
+  if (plain && guard > 0) {
+    e.escape_count = 0;
+    e.last_data_us = now_us;
+    port.to_remote(bytes);
+    return;
+  }
   for (char ch : bytes) {
     if (escape <= 127 && static_cast<uint8_t>(ch) == escape) {
       if (e.escape_count > 0 && e.escape_count < 3 && now_us - e.escape_us <= guard) {

@@ -303,6 +303,28 @@ TEST(HayesOnline, EscapeNeedsTheGuardTimeBeforeAndAfter) {
   }
 }
 
+// What the computer writes at once arrives at one moment: the pluses alone
+// after the guard escape, pluses with data around them in the same piece
+// never do, however the piece ends.
+TEST(HayesOnline, AnEscapeIsLookedForInWholePieces) {
+  const int64_t guard = kSecond;
+  const struct {
+    const char* piece;
+    bool escapes;
+  } cases[] = {
+      {"+++", true}, {"x+++", false}, {"+++x", false}, {"+x++", false}, {"++", false},
+  };
+  for (const auto& c : cases) {
+    Modem m;
+    m.connect();
+    m.type("data");
+    m.now += guard;
+    m.type(c.piece);
+    EXPECT_EQ(m.at(m.now + guard), c.escapes ? "\r\nOK\r\n" : "") << c.piece;
+    EXPECT_TRUE(m.port.remote.ends_with(c.piece)) << c.piece;
+  }
+}
+
 TEST(HayesOnline, EscapeCharacterAndGuardComeFromTheRegisters) {
   Modem m;
   m.type("ATS2=33S12=10\r");
