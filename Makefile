@@ -7,6 +7,10 @@ SHELL := /bin/bash
 
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# The end-to-end tests run real programs against real time (tmux panes,
+# lrzsz, telnetd, transfers of 20 MB): at most this many at once, so that a
+# machine's load does not become a test's time-out.
+E2E_JOBS ?= $(shell n=$(JOBS); [ $$n -gt 4 ] && n=4; echo $$n)
 BUILD ?= build
 BUILD_SAN ?= build-san
 BUILD_BENCH ?= build-bench
@@ -39,7 +43,8 @@ test: deps-test
 	cmake --build $(BUILD) -j $(JOBS)
 	scripts/check-layers $(BUILD)
 	scripts/check-code-map
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE e2e
+	cd $(BUILD) && ctest --output-on-failure -j $(E2E_JOBS) -L e2e
 	cmake -S . -B $(BUILD_SAN) -DQUORVIN_WERROR=ON -DQUORVIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(BUILD_SAN) -j $(JOBS) --target quorvin_tests
 	cd $(BUILD_SAN) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -L unit

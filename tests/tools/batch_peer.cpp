@@ -26,19 +26,15 @@
 
 #include "core/session_state.h"
 #include "devices/devices.h"
-#include "devices/host/host_devices.h"
-#include "devices/host/host_options.h"
 #include "host_peer.h"
 #include "transfer/batch_transfer.h"
+#include "transfer_peer.h"
 
 namespace {
 
 using namespace qv;
-using qv::tools::dial;
-using qv::tools::linger_and_close;
 using qv::tools::report_transfer;
 using qv::tools::screen_row;
-using qv::tools::ToolTerminal;
 
 // Lines the transfer left that say it did not end well.
 bool screen_tells_trouble(const Devices& dev) {
@@ -92,59 +88,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: batch_peer zsend|ysend|zreceive|yreceive [NAME] [options]\n");
     return 2;
   }
-  std::string what, number, speed = "115200", ready, screen_file;
-  int cancel_after = 0;
-  std::vector<std::string> host_args;
+  std::string what;
   size_t i = 1;
   if (i < args.size() && args[i].rfind("--", 0) != 0) what = args[i++];
-  for (; i < args.size(); i += 2) {
-    // The host's options without a value pass as they are.
-    if (args[i] == "--modem-pacing" || args[i] == "--no-auto-download") {
-      host_args.push_back(args[i]);
-      --i;
-      continue;
-    }
-    if (i + 1 >= args.size()) break;
-    if (args[i] == "--dial")
-      number = args[i + 1];
-    else if (args[i] == "--speed")
-      speed = args[i + 1];
-    else if (args[i] == "--ready")
-      ready = args[i + 1];
-    else if (args[i] == "--screen")
-      screen_file = args[i + 1];
-    else if (args[i] == "--cancel-after")
-      cancel_after = std::stoi(args[i + 1]);
-    else
-      host_args.insert(host_args.end(), {args[i], args[i + 1]});
-  }
   if (what.empty()) what = "B:";
-  OptionsResult parsed = parse_host_options(host_args);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "batch_peer: %s\n", parsed.error.c_str());
-    return 2;
-  }
-  ToolTerminal terminal(cancel_after,
-                        args[0].find("send") != std::string::npos ? "\x1bt" : "\x1br");
-  if (!terminal.ok()) return 2;
-  int status = 2;
-  HostDevices host(parsed.options, terminal.fd(), terminal.fd());
-  Devices& dev = host.devices();
-  SessionState s(dev);
-  s.line.baud = speed;
-  s.line.parity = "N";
-  s.line.data_bits = "8";
-  s.line.stop_bits = "1";
-  s.work.logged_drive = "B:";
-  try {
-    line_open(dev, "COM1:" + speed + ",N,8,1");
-    if (number.empty() || dial(dev, number))
-      status = transfer(s, args[0], what, ready, screen_file);
-    else
-      std::fprintf(stderr, "batch_peer: no CONNECT for %s\n", number.c_str());
-  } catch (const DeviceError& e) {
-    std::fprintf(stderr, "batch_peer: failure %d\n", e.number);
-  }
-  linger_and_close(dev, 1000000);
-  return status;
+  tools::PeerOptions o = tools::parse_peer_options(args, i);
+  bool sending = args[0].find("send") != std::string::npos;
+  return tools::run_peer("batch_peer", o, sending ? "\x1bt" : "\x1br", [&](SessionState& s) {
+    s.work.logged_drive = "B:";
+    return transfer(s, args[0], what, o.ready, o.screen_file);
+  });
 }

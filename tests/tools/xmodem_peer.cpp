@@ -24,20 +24,16 @@
 #include "core/session_state.h"
 #include "devices/cp437.h"
 #include "devices/devices.h"
-#include "devices/host/host_devices.h"
-#include "devices/host/host_options.h"
 #include "host_peer.h"
 #include "session/recover.h"
 #include "transfer/xmodem.h"
+#include "transfer_peer.h"
 
 namespace {
 
 using namespace qv;
-using qv::tools::dial;
-using qv::tools::linger_and_close;
 using qv::tools::report_transfer;
 using qv::tools::screen_row;
-using qv::tools::ToolTerminal;
 
 bool screen_shows(const Devices& dev, const std::string& text) {
   for (int r = 1; r <= kScreenRows; ++r)
@@ -85,49 +81,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: xmodem_peer send|receive NAME [--com1 PATH] [--dial NUMBER]\n");
     return 2;
   }
-  std::string number, speed = "115200", ready, screen_file;
-  int cancel_after = 0;
-  std::vector<std::string> host_args;
-  for (size_t i = 2; i + 1 < args.size(); i += 2) {
-    if (args[i] == "--dial")
-      number = args[i + 1];
-    else if (args[i] == "--speed")
-      speed = args[i + 1];
-    else if (args[i] == "--ready")
-      ready = args[i + 1];
-    else if (args[i] == "--screen")
-      screen_file = args[i + 1];
-    else if (args[i] == "--cancel-after")
-      cancel_after = std::stoi(args[i + 1]);
-    else
-      host_args.insert(host_args.end(), {args[i], args[i + 1]});
-  }
-  OptionsResult parsed = parse_host_options(host_args);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "xmodem_peer: %s\n", parsed.error.c_str());
-    return 2;
-  }
-  // The user presses the cancel key once the time is up, unless the
-  // transfer has ended by then.
-  ToolTerminal terminal(cancel_after, args[0] == "send" ? "\x1bt" : "\x1br");
-  if (!terminal.ok()) return 2;
-  int status = 2;
-  HostDevices host(parsed.options, terminal.fd(), terminal.fd());
-  Devices& dev = host.devices();
-  SessionState s(dev);
-  s.line.baud = speed;
-  s.line.parity = "N";
-  s.line.data_bits = "8";
-  s.line.stop_bits = "1";
-  try {
-    line_open(dev, "COM1:" + speed + ",N,8,1");
-    if (number.empty() || dial(dev, number))
-      status = transfer(s, args[0] == "send", args[1], ready, screen_file);
-    else
-      std::fprintf(stderr, "xmodem_peer: no CONNECT for %s\n", number.c_str());
-  } catch (const DeviceError& e) {
-    std::fprintf(stderr, "xmodem_peer: failure %d\n", e.number);
-  }
-  linger_and_close(dev, 1000000);
-  return status;
+  tools::PeerOptions o = tools::parse_peer_options(args, 2);
+  bool sending = args[0] == "send";
+  return tools::run_peer("xmodem_peer", o, sending ? "\x1bt" : "\x1br", [&](SessionState& s) {
+    return transfer(s, sending, args[1], o.ready, o.screen_file);
+  });
 }
