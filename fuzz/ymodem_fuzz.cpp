@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "devices/crc.h"
 #include "transfer/ymodem_engine.h"
@@ -130,22 +131,10 @@ void hostile_receiver(Script in) {
   sender_begin(x, now);
   const int64_t high = in.byte();
   const int64_t size = high * 300 + in.byte();
-  int files = 0;
-  for (int step = 0; step < 3000 && in.more() && x.phase != Sender::Phase::Done; ++step) {
-    batch::SenderNeeds needs = sender_needs(x);
-    if (needs == batch::SenderNeeds::NextFile) {
-      if (files++ < 2)
-        sender_next_file(x, {"F", size, 1, size}, now);
-      else
-        sender_no_more_files(x, now);
-    } else if (needs == batch::SenderNeeds::Data) {
-      int64_t at = data_offset(x);
-      check(at >= 0 && at < size);
-      sender_data(x, file_part(at, data_wanted(x)), false, now);
-    }
-    // Every block out is block 0 or F's data at the place it is sent for.
-    std::string out = x.to_send;
-    x.to_send.clear();
+  // Every block out is block 0 or F's data at the place it is sent for:
+  // looked at after each call, as the place moves with each reply.
+  auto check_sent = [&] {
+    std::string out = std::exchange(x.to_send, {});
     x.events.clear();
     for (size_t i = 0; i < out.size();) {
       char c = out[i];
@@ -167,6 +156,21 @@ void hostile_receiver(Script in) {
       }
       i += 5 + len;
     }
+  };
+  int files = 0;
+  for (int step = 0; step < 3000 && in.more() && x.phase != Sender::Phase::Done; ++step) {
+    batch::SenderNeeds needs = sender_needs(x);
+    if (needs == batch::SenderNeeds::NextFile) {
+      if (files++ < 2)
+        sender_next_file(x, {"F", size, 1, size}, now);
+      else
+        sender_no_more_files(x, now);
+    } else if (needs == batch::SenderNeeds::Data) {
+      int64_t at = data_offset(x);
+      check(at >= 0 && at < size);
+      sender_data(x, file_part(at, data_wanted(x)), false, now);
+    }
+    check_sent();
     std::string reply;
     uint8_t op = in.byte();
     switch (op % 6) {
@@ -184,7 +188,13 @@ void hostile_receiver(Script in) {
         if (in.byte() == 0) sender_cancel(x);
         break;
     }
-    if (!reply.empty()) sender_input(x, reply, now);
+    check_sent();
+    // A reply of several bytes (a NAK and then an ACK) is taken a byte at a
+    // time, as the machine takes it, each byte's output looked at in turn.
+    for (char c : reply) {
+      sender_input(x, std::string_view(&c, 1), now);
+      check_sent();
+    }
     check(x.errors <= kErrorLimit + 1);
   }
 }
