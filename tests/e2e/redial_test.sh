@@ -92,7 +92,10 @@ e2e_row 25 | grep -qF "^PrtSc=prnt  Alt- T=tran" || e2e_fail "no help line after
 
 # Alt-Z: the call just began.
 e2e_keys M-z
-e2e_wait_for "Elapsed time this call =  0  min" || e2e_fail "Alt-Z shows no elapsed time"
+# The call began moments ago: 0 minutes, or 1 when a minute of the clock
+# turned meanwhile.
+e2e_wait_for "Elapsed time this call =" || e2e_fail "Alt-Z shows no elapsed time"
+e2e_screen | grep -qE "Elapsed time this call =  [01]  min" || e2e_fail "Alt-Z shows the wrong time"
 
 e2e_keys -l "typed-after-connect"
 e2e_wait_file "$QV_WORK/peer.out" "typed-after-connect" 50 || e2e_fail "typed text did not reach the board"
