@@ -17,18 +17,13 @@
 
 #include "devices/dos_names.h"
 #include "devices/zmodem_start.h"
+#include "fuzz_script.h"
 #include "transfer/remote_names.h"
 
 using namespace qv;
+using qv::fuzz::check;
 
 namespace {
-
-// A broken invariant names its line before the fuzzer reports the crash.
-void check(bool ok, int line = __builtin_LINE()) {
-  if (ok) return;
-  std::fprintf(stderr, "invariant broken at line %d\n", line);
-  std::abort();
-}
 
 void check_name(std::string_view remote) {
   std::string kept = dos_name_for(remote);

@@ -20,19 +20,15 @@
 #include <utility>
 
 #include "devices/crc.h"
+#include "fuzz_script.h"
 #include "transfer/ymodem_engine.h"
 
 using namespace qv;
+using qv::fuzz::check;
+using qv::fuzz::Script;
 using namespace qv::ymodem;
 
 namespace {
-
-// A broken invariant names its line before the fuzzer reports the crash.
-void check(bool ok, int line = __builtin_LINE()) {
-  if (ok) return;
-  std::fprintf(stderr, "invariant broken at line %d\n", line);
-  std::abort();
-}
 
 char file_byte(int64_t i) { return static_cast<char>((i * 37 + (i >> 7) + 11) & 0xFF); }
 std::string file_part(int64_t from, size_t n) {
@@ -40,13 +36,6 @@ std::string file_part(int64_t from, size_t n) {
   for (size_t k = 0; k < n; ++k) s[k] = file_byte(from + static_cast<int64_t>(k));
   return s;
 }
-
-struct Script {
-  const uint8_t* p;
-  const uint8_t* end;
-  bool more() const { return p < end; }
-  uint8_t byte() { return p < end ? *p++ : 0; }
-};
 
 void hostile_sender(Script in) {
   Receiver r;

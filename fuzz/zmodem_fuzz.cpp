@@ -22,20 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_script.h"
 #include "transfer/zmodem_receiver.h"
 #include "transfer/zmodem_sender.h"
 
 using namespace qv;
+using qv::fuzz::check;
+using qv::fuzz::Script;
 using namespace qv::zmodem;
 
 namespace {
-
-// A broken invariant names its line before the fuzzer reports the crash.
-void check(bool ok, int line = __builtin_LINE()) {
-  if (ok) return;
-  std::fprintf(stderr, "invariant broken at line %d\n", line);
-  std::abort();
-}
 
 // The file both sides talk about: its byte at offset i is a function of i.
 char file_byte(int64_t i) { return static_cast<char>((i * 131 + (i >> 8) * 7 + 3) & 0xFF); }
@@ -44,18 +40,6 @@ std::string file_part(int64_t from, size_t n) {
   for (size_t k = 0; k < n; ++k) s[k] = file_byte(from + static_cast<int64_t>(k));
   return s;
 }
-
-struct Script {
-  const uint8_t* p;
-  const uint8_t* end;
-  bool more() const { return p < end; }
-  uint8_t byte() { return p < end ? *p++ : 0; }
-  uint32_t word() {
-    uint32_t w = 0;
-    for (int i = 0; i < 4; ++i) w |= static_cast<uint32_t>(byte()) << (8 * i);
-    return w;
-  }
-};
 
 void hostile_sender(Script in) {
   Receiver r;

@@ -84,6 +84,12 @@ struct Next {
 
 inline Next go(Step step) { return Next{step, {}, 0}; }
 
+// The command key of this scan code, carried out as if it had been pressed
+// (a key a transfer saw while it could not act on it).
+inline Next command_key(int scan_code) {
+  return Next{Step::CommandKey, std::string{'\0', static_cast<char>(scan_code)}, 0};
+}
+
 // Thrown by a part that caught a failure, asked the recovery, and was told to
 // continue somewhere that is not its own: the driver goes there.
 struct Detour {

@@ -109,7 +109,7 @@ enum class BatchProtocol { None, Ymodem, Zmodem };
 // option), the reply each command accepted last, its option included, and
 // the file a view reads.
 struct FilePromptState {
-  std::string spec;
+  std::string file_reply;
   std::string last_receive;
   std::string last_transmit;
   std::string last_view;
@@ -174,7 +174,7 @@ struct CutDownload {
 };
 
 // The batch transfers (transfer/): the files a transmission sends, found by
-// the pattern of its specification, and the downloads cut short.
+// the pattern typed at the file prompt, and the downloads cut short.
 struct BatchState {
   std::vector<std::string> send_list;
   std::vector<CutDownload> cut;

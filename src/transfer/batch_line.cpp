@@ -95,7 +95,7 @@ bool far_end_gone(SessionState& s, const BatchLine& line) {
 
 Next after_transfer(const BatchLine& line, Next end) {
   if (!line.hang_up_asked) return end;
-  return Next{Step::CommandKey, std::string{'\0', static_cast<char>(scan::kAltH)}, 0};
+  return command_key(scan::kAltH);
 }
 
 void let_the_line_settle(SessionState& s) {

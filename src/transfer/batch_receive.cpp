@@ -316,12 +316,12 @@ Next receive(SessionState& s, Receipt<Engine>& x, std::string_view heading,
   return after_transfer(x.line, end_receipt(s));
 }
 
-// The specification's drive, and the name after it when there is one.
-Target target_of(const std::string& spec) {
+// The reply's drive, and the name after it when there is one.
+Target target_of(const std::string& reply) {
   Target t;
-  bool drive = spec.size() >= 2 && spec[1] == ':';
-  t.drive = drive ? spec.substr(0, 2) : "";
-  t.first_name = drive ? spec.substr(2) : spec;
+  bool drive = reply.size() >= 2 && reply[1] == ':';
+  t.drive = drive ? reply.substr(0, 2) : "";
+  t.first_name = drive ? reply.substr(2) : reply;
   return t;
 }
 

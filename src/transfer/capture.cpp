@@ -28,7 +28,7 @@ Next receive_command(SessionState& s) {
   screen_put_line(s.dev, "");
   screen_put_line(s.dev, "===RECEIVE A FILE===");
   show_drive_space(s, s.work.logged_drive);
-  if (!prompt_file_spec(s, FileCommand::Receive)) return go(Step::LoopTop);
+  if (!prompt_file_reply(s, FileCommand::Receive)) return go(Step::LoopTop);
   bool batch = s.capture.batch != BatchProtocol::None;
   if (!s.capture.xmodem && !batch) tell_remote(s, kReadyMessage);
   show_status(s, " Receiving " + s.file_prompt.last_receive + "  (ALT-R to Terminate)");

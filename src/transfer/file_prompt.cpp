@@ -65,7 +65,7 @@ std::string recalled(const SessionState& s, FileCommand command) {
     case FileCommand::View: return s.file_prompt.last_view;
     case FileCommand::Delete: break;
   }
-  return s.file_prompt.spec;
+  return s.file_prompt.file_reply;
 }
 
 // The row of the prompt once its reply has been ended: the reply runs on
@@ -84,21 +84,21 @@ int edit_reply(SessionState& s, const std::string& text) {
   s.prompt.reply_limit = kSpecLimit;
   continue_reply(s);
   upper_reply(s);
-  s.file_prompt.spec = s.prompt.reply;
+  s.file_prompt.file_reply = s.prompt.reply;
   screen_put_line(s.dev, "");
   screen_cursor(s.dev, true);
   return prompt_row_above(s);
 }
 
-// Steps 1-6: the reply, or an empty one for a cancel. Gives the row of the
-// prompt.
-int read_spec(SessionState& s, FileCommand command) {
+// The prompt and its reply, or an empty one for a cancel. Gives the row of
+// the prompt.
+int read_file_reply(SessionState& s, FileCommand command) {
   screen_put(s.dev, "   specification:");
   std::string text;
   for (;;) {
     FirstKey first = first_key(s, text);
     if (first == FirstKey::Cancel) {
-      s.file_prompt.spec.clear();
+      s.file_prompt.file_reply.clear();
       screen_put_line(s.dev, "");
       return cursor_row(s.dev);
     }
@@ -127,8 +127,8 @@ void run_listing(SessionState& s, const std::string& name) {
   if (listed) screen_put_line(s.dev, "");
 }
 
-void remember_spec(SessionState& s, FileCommand command) {
-  const std::string& name = s.file_prompt.spec;
+void remember_file_reply(SessionState& s, FileCommand command) {
+  const std::string& name = s.file_prompt.file_reply;
   switch (command) {
     case FileCommand::Receive: s.file_prompt.last_receive = name; break;
     case FileCommand::Transmit: s.file_prompt.last_transmit = name; break;
@@ -158,8 +158,8 @@ bool sends_a_batch(const SessionState& s) {
   return s.transmit.mode == TransmitMode::Ymodem || s.transmit.mode == TransmitMode::Zmodem;
 }
 
-// A batch receipt opens its files as they come. The specification names
-// the drive, and may name the first file: a name the drives take, no
+// A batch receipt opens its files as they come. The reply names the
+// drive, and may name the first file: a name the drives take, no
 // wildcards.
 void check_batch_target(SessionState& s, const std::string& name) {
   if (name.size() == 2 && name[1] == ':') return;
@@ -172,7 +172,7 @@ void check_batch_target(SessionState& s, const std::string& name) {
 // open lets a file that cannot be replaced be refused like one that cannot
 // be opened, and the prompt asks again.
 void open_file(SessionState& s, FileCommand command) {
-  const std::string& name = s.file_prompt.spec;
+  const std::string& name = s.file_prompt.file_reply;
   PlaceScope at(s.dev, place::kSpecOpen);
   if (command == FileCommand::Transmit && sends_a_batch(s)) {
     s.batch.send_list = file_matches(s.dev, name);
@@ -192,7 +192,7 @@ void open_file(SessionState& s, FileCommand command) {
 }
 
 void hand_over(SessionState& s, FileCommand command) {
-  const std::string& name = s.file_prompt.spec;
+  const std::string& name = s.file_prompt.file_reply;
   screen_put_line(s.dev, std::string(name.size() + kReplyColumn, '='));
   switch (command) {
     case FileCommand::Receive: s.capture.file_name = name; break;
@@ -204,12 +204,12 @@ void hand_over(SessionState& s, FileCommand command) {
 
 enum class Outcome { Opened, Cancelled, AskAgain };
 
-// Steps 7-16 for the reply in file_spec; the default pacing option is
-// offered once, on the prompt's own row.
-Outcome take_spec(SessionState& s, FileCommand command, int prompt_row, bool& open_failed) {
+// The reply taken: checked, its option applied and its file opened; the
+// default pacing option is offered once, on the prompt's own row.
+Outcome take_file_reply(SessionState& s, FileCommand command, int prompt_row, bool& open_failed) {
   bool offered = false;
   for (;;) {
-    std::string& name = s.file_prompt.spec;
+    std::string& name = s.file_prompt.file_reply;
     if (name.empty()) {
       if (open_failed) resume_printout(s);
       beep(s.dev);
@@ -221,7 +221,7 @@ Outcome take_spec(SessionState& s, FileCommand command, int prompt_row, bool& op
       return Outcome::AskAgain;
     }
     if (name.find(':') == std::string::npos) name = s.work.logged_drive + name;
-    remember_spec(s, command);
+    remember_file_reply(s, command);
     size_t equals = name.find('=');
     const std::string& pacing = s.line.pacing_option;
     if (equals == std::string::npos && command == FileCommand::Transmit && !pacing.empty() &&
@@ -249,11 +249,11 @@ Outcome take_spec(SessionState& s, FileCommand command, int prompt_row, bool& op
 
 }  // namespace
 
-bool prompt_file_spec(SessionState& s, FileCommand command) {
+bool prompt_file_reply(SessionState& s, FileCommand command) {
   bool open_failed = false;
   for (;;) {
-    int prompt_row = read_spec(s, command);
-    switch (take_spec(s, command, prompt_row, open_failed)) {
+    int prompt_row = read_file_reply(s, command);
+    switch (take_file_reply(s, command, prompt_row, open_failed)) {
       case Outcome::Opened: return true;
       case Outcome::Cancelled: return false;
       case Outcome::AskAgain: break;

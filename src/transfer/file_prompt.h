@@ -21,9 +21,9 @@ enum class FileCommand {
 // Asks for a file until one opens (true: it is open on the command's channel
 // and the command's file name is set) or the user cancels (false: the
 // cancel is written and the command ends at the terminal loop's top).
-bool prompt_file_spec(SessionState& s, FileCommand command);
+bool prompt_file_reply(SessionState& s, FileCommand command);
 
-// The option after "=" of a specification, as it sets the transfer mode,
+// The option after "=" of the prompt's reply, as it sets the transfer mode,
 // XMODEM receive and the pacing.
 void apply_file_option(SessionState& s, FileCommand command, std::string_view option);
 

@@ -223,7 +223,7 @@ Next transmit_command(SessionState& s) {
   beep(s.dev);
   screen_put_line(s.dev, "");
   screen_put_line(s.dev, "===TRANSMIT A FILE===");
-  if (!prompt_file_spec(s, FileCommand::Transmit)) return go(Step::LoopTop);
+  if (!prompt_file_reply(s, FileCommand::Transmit)) return go(Step::LoopTop);
   // A batch opens its files one after another as it sends them.
   bool batch = t.mode == TransmitMode::Ymodem || t.mode == TransmitMode::Zmodem;
   if (!batch) {

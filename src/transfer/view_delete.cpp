@@ -86,7 +86,7 @@ void kept_in_use(SessionState& s) {
 void delete_file(SessionState& s) {
   PlaceScope at(s.dev, place::kDeleteFile);
   file_close(s.dev, kTransmitChannel);
-  const std::string& name = s.file_prompt.spec;
+  const std::string& name = s.file_prompt.file_reply;
   if (s.transmit.active && file_same(s.dev, name, s.transmit.file_name)) return kept_in_use(s);
   try {
     file_delete(s.dev, name);
@@ -103,7 +103,7 @@ void delete_file(SessionState& s) {
 Next view_command(SessionState& s) {
   show_drive_space(s, s.work.logged_drive);
   message_line(s, "===VIEW A FILE===");
-  if (!prompt_file_spec(s, FileCommand::View)) return go(Step::LoopTop);
+  if (!prompt_file_reply(s, FileCommand::View)) return go(Step::LoopTop);
   show_status(
       s, " Viewing " + s.file_prompt.last_view + "  Hit <space> to continue  (Alt-V to terminate)");
   screen_put(s.dev, "\r\r\r");
@@ -125,7 +125,7 @@ Next view_command(SessionState& s) {
 
 Next delete_command(SessionState& s) {
   message_line(s, "===DELETE A FILE===");
-  if (!prompt_file_spec(s, FileCommand::Delete)) return go(Step::LoopTop);
+  if (!prompt_file_reply(s, FileCommand::Delete)) return go(Step::LoopTop);
   show_preview(s);
   screen_put(s.dev, "***ARE YOU SURE (y/n)?");
   std::string key = wait_for_key(s.dev);

@@ -72,7 +72,7 @@ void xm_check_cancel(SessionState& s) {
 Next xm_after_end(SessionState& s, Next end) {
   if (!s.xmodem.hang_up_asked) return end;
   s.xmodem.hang_up_asked = false;
-  return Next{Step::CommandKey, std::string{'\0', static_cast<char>(scan::kAltH)}, 0};
+  return command_key(scan::kAltH);
 }
 
 void xm_timer_start(SessionState& s) {

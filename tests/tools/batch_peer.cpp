@@ -3,7 +3,7 @@
 // the far end of a pty pair or of the emulated modem's call.
 //
 //   batch_peer zsend|ysend PATTERN   [options]
-//   batch_peer zreceive|yreceive [SPEC] [options]
+//   batch_peer zreceive|yreceive [WHERE] [options]
 //     --com1 PATH          the port (default: the emulated modem)
 //     --dial NUMBER        dial first ("=127.0.0.1:4000" plain TCP, "127.0.0.1:4000" telnet)
 //     --drive L=DIR        as the program's option
@@ -12,8 +12,8 @@
 //     --screen FILE        the screen as the transfer left it
 //     --speed BAUD         the line speed of the parameter string
 //
-// PATTERN names the files to send (wildcards allowed); SPEC is the receive
-// specification (a drive, and a name for the first file; default the
+// PATTERN names the files to send (wildcards allowed); WHERE is what the
+// file prompt would take (a drive, and a name for the first file; default the
 // current drive). Prints the seconds the transfer took and the time it
 // ended (seconds since the epoch); exits 0 when every file went through, 1
 // when the transfer ended otherwise, 2 when it could not run.

@@ -103,14 +103,19 @@ inline bool dial(Devices& dev, const std::string& number) {
   return false;
 }
 
-// What a transfer tool prints at its end: the seconds the transfer took and
-// the time it ended (seconds since the epoch); and the screen as the
-// transfer left it, to `file` when one is given.
-inline void report_transfer(const Devices& dev, std::chrono::steady_clock::time_point start,
-                            const std::string& file) {
+// What a tool prints at its end: the seconds its run took and the time it
+// ended (seconds since the epoch).
+inline void report_times(std::chrono::steady_clock::time_point start) {
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   std::chrono::duration<double> epoch = std::chrono::system_clock::now().time_since_epoch();
   std::printf("%.3f %.6f\n", took.count(), epoch.count());
+}
+
+// The times, and the screen as the transfer left it, to `file` when one is
+// given.
+inline void report_transfer(const Devices& dev, std::chrono::steady_clock::time_point start,
+                            const std::string& file) {
+  report_times(start);
   if (file.empty()) return;
   if (std::FILE* f = std::fopen(file.c_str(), "w")) {
     for (int r = 1; r <= kScreenRows; ++r) std::fprintf(f, "%s\n", screen_row(dev, r).c_str());

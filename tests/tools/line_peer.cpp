@@ -35,15 +35,7 @@ namespace {
 using namespace qv;
 using Clock = std::chrono::steady_clock;
 
-double since(Clock::time_point t) {
-  return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-// The seconds a run took and the time it ended (seconds since the epoch).
-void report(Clock::time_point start) {
-  std::chrono::duration<double> epoch = std::chrono::system_clock::now().time_since_epoch();
-  std::printf("%.3f %.6f\n", since(start), epoch.count());
-}
+using tools::report_times;
 
 int cat_receive(Devices& dev, int64_t bytes) {
   std::vector<char> buf(65536);
@@ -65,7 +57,7 @@ int cat_receive(Devices& dev, int64_t bytes) {
     if (got == 0) first = Clock::now();
     got += static_cast<int64_t>(n);
   }
-  report(first);
+  report_times(first);
   return 0;
 }
 
@@ -87,7 +79,7 @@ int cat_send(Devices& dev, int64_t bytes) {
     sent += static_cast<int64_t>(n);
   }
   while (!line_sent(dev)) dev.clock->wait_for_input(dev.clock->now_us() + 1'000'000);
-  report(start);
+  report_times(start);
   return 0;
 }
 
@@ -138,7 +130,7 @@ int bridge(Devices& dev, std::vector<char*> cmd) {
     }
   }
   waitpid(pid, &status, 0);
-  report(start);
+  report_times(start);
   close(far);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -57,10 +57,10 @@ TEST_F(FilePrompt, EnterOrBackspaceFirstCancelsAtOnce) {
     fresh_screen();
     sound.sounds.clear();
     keys.type(first);
-    EXPECT_FALSE(prompt_file_spec(s, FileCommand::View));
+    EXPECT_FALSE(prompt_file_reply(s, FileCommand::View));
     EXPECT_EQ(rows(1, 3), "   specification:\n===CANCELLED===\n\n");
     EXPECT_EQ(sound.beeps(), 1);
-    EXPECT_EQ(s.file_prompt.spec, "");
+    EXPECT_EQ(s.file_prompt.file_reply, "");
     EXPECT_FALSE(file_is_open(dev, kTransmitChannel));
   }
 }
@@ -69,7 +69,7 @@ TEST_F(FilePrompt, OtherExtendedFirstKeysBeepAndFunctionKeysType) {
   disk.put("FK.TXT", "x");
   s.function_keys.keys[23] = "fk";  // Shift-F3
   keys.extended(scan::kUp).extended(scan::kShiftF3).type(".txt\r");
-  ASSERT_TRUE(prompt_file_spec(s, FileCommand::View));
+  ASSERT_TRUE(prompt_file_reply(s, FileCommand::View));
   EXPECT_EQ(row(1), "   specification:fk.txt");
   EXPECT_EQ(s.file_prompt.view_file_name, "B:FK.TXT");
   EXPECT_EQ(sound.beeps(), 1);
@@ -90,7 +90,7 @@ TEST_F(FilePrompt, EachFunctionKeyFromF1ToF10TypesItsString) {
     s.function_keys.keys[static_cast<size_t>(c.key)] = name;
     disk.put("K" + std::to_string(c.key) + ".TXT", "x");
     keys.extended(c.scan).type(".txt\r");
-    ASSERT_TRUE(prompt_file_spec(s, FileCommand::View));
+    ASSERT_TRUE(prompt_file_reply(s, FileCommand::View));
     EXPECT_EQ(s.file_prompt.view_file_name, "B:K" + std::to_string(c.key) + ".TXT");
     file_close(dev, kTransmitChannel);
   }
@@ -101,7 +101,7 @@ TEST_F(FilePrompt, TheReceiveOptionXSetsXmodemAndIsRemembered) {
   s.line.data_bits = "7";
   s.line.strip_count = 2;
   keys.type("notes.txt=x\r");
-  ASSERT_TRUE(prompt_file_spec(s, FileCommand::Receive));
+  ASSERT_TRUE(prompt_file_reply(s, FileCommand::Receive));
   EXPECT_TRUE(s.capture.xmodem);
   EXPECT_EQ(s.capture.file_name, "B:NOTES.TXT");
   EXPECT_EQ(s.file_prompt.last_receive, "B:NOTES.TXT=X");
@@ -116,7 +116,7 @@ TEST_F(FilePrompt, TheReceiveOptionXSetsXmodemAndIsRemembered) {
 TEST_F(FilePrompt, AnXmodemReceiptReplacesTheFile) {
   disk.put("OLD.BIN", "old contents");
   keys.type("old.bin=X\r");
-  ASSERT_TRUE(prompt_file_spec(s, FileCommand::Receive));
+  ASSERT_TRUE(prompt_file_reply(s, FileCommand::Receive));
   record_put(dev, kCaptureChannel, 1, "new");
   file_close(dev, kCaptureChannel);
   EXPECT_EQ(disk.get("OLD.BIN"), "new" + std::string(125, '\0'));
@@ -162,19 +162,19 @@ TEST_F(FilePrompt, OptionsAfterTheEqualsSign) {
   }
 }
 
-TEST_F(FilePrompt, ABlankRecallsTheCommandsLastSpecification) {
+TEST_F(FilePrompt, ABlankRecallsTheCommandsLastReply) {
   disk.put("NOTES.TXT", "x");
   disk.put("OTHER.TXT", "x");
   s.file_prompt.last_transmit = "B:NOTES.TXT=P>";
   keys.type(" \r");
-  ASSERT_TRUE(prompt_file_spec(s, FileCommand::Transmit));
+  ASSERT_TRUE(prompt_file_reply(s, FileCommand::Transmit));
   EXPECT_EQ(row(1), "   specification:B:NOTES.TXT=P>");
   EXPECT_EQ(s.transmit.mode, TransmitMode::Paced);
   EXPECT_EQ(s.transmit.pace_text, ">");
   // Delete recalls the name of the previous prompt, without its option.
   s.file_prompt.last_transmit = "B:OTHER.TXT";
   keys.type(" \r");
-  ASSERT_TRUE(prompt_file_spec(s, FileCommand::Delete));
+  ASSERT_TRUE(prompt_file_reply(s, FileCommand::Delete));
   EXPECT_EQ(row(3), "   specification:B:NOTES.TXT");
 }
 
@@ -182,7 +182,7 @@ TEST_F(FilePrompt, TheDefaultPacingOptionIsOfferedOnce) {
   disk.put("NAME", "x");
   s.line.pacing_option = "=P>";
   keys.type("name\r\r");
-  ASSERT_TRUE(prompt_file_spec(s, FileCommand::Transmit));
+  ASSERT_TRUE(prompt_file_reply(s, FileCommand::Transmit));
   EXPECT_EQ(rows(1, 2), "   specification:B:NAME=P>\n========================\n");
   EXPECT_EQ(s.transmit.mode, TransmitMode::Paced);
   EXPECT_EQ(s.file_prompt.last_transmit, "B:NAME=P>");
@@ -191,7 +191,7 @@ TEST_F(FilePrompt, TheDefaultPacingOptionIsOfferedOnce) {
   fresh_screen();
   s.transmit.mode = TransmitMode::Plain;
   keys.type("name\r\x08\x08\x08\r");
-  ASSERT_TRUE(prompt_file_spec(s, FileCommand::Transmit));
+  ASSERT_TRUE(prompt_file_reply(s, FileCommand::Transmit));
   EXPECT_EQ(s.transmit.mode, TransmitMode::Plain);
   EXPECT_EQ(s.file_prompt.last_transmit, "B:NAME");
   EXPECT_EQ(row(2), "========================");
@@ -207,7 +207,7 @@ TEST_F(FilePrompt, TheOfferOfALongReplyTakesThePromptsRow) {
     fresh_screen();
     screen_locate(dev, prompt_row, 1);
     keys.type(std::string(70, 'a') + "\r\r\r");
-    EXPECT_FALSE(prompt_file_spec(s, FileCommand::Transmit));
+    EXPECT_FALSE(prompt_file_reply(s, FileCommand::Transmit));
     int top = 1;  // the row the prompt has scrolled to
     while (top < 22 && row(top + 2) != "*** Not a valid file name. Try again.") ++top;
     EXPECT_EQ(rows(top, top + 2), "   specification:B:" + std::string(61, 'A') + "\n" +
@@ -237,7 +237,7 @@ TEST_F(FilePrompt, AFailedOpenSaysWhyAndAsksAgain) {
     fresh_screen();
     if (c.injected) disk.fail_next_open(c.injected);
     keys.type(c.reply).enter().enter();
-    EXPECT_FALSE(prompt_file_spec(s, FileCommand::View));
+    EXPECT_FALSE(prompt_file_reply(s, FileCommand::View));
     std::string lines = c.lines;
     int after = 2 + static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
     EXPECT_EQ(rows(2, after - 1), lines);
@@ -249,7 +249,7 @@ TEST_F(FilePrompt, ACancelAfterAFailedOpenGivesTheChannelBackToPrintout) {
   s.printout.on = true;
   file_open(dev, kPrintChannel, "LPT1:", FileMode::Output);
   keys.type("missing.txt\r\r");
-  EXPECT_FALSE(prompt_file_spec(s, FileCommand::View));
+  EXPECT_FALSE(prompt_file_reply(s, FileCommand::View));
   EXPECT_TRUE(file_is_open(dev, kPrintChannel));
   file_write(dev, kPrintChannel, "still printing");
   EXPECT_NE(printer.output().find("still printing"), std::string::npos);
@@ -278,7 +278,7 @@ TEST_F(FilePrompt, ListingPatterns) {
     SCOPED_TRACE(c.reply);
     fresh_screen();
     keys.type(c.reply).enter().enter();
-    EXPECT_FALSE(prompt_file_spec(s, FileCommand::Delete));
+    EXPECT_FALSE(prompt_file_reply(s, FileCommand::Delete));
     EXPECT_EQ(row(2), "");
     EXPECT_EQ(row(3), c.drive_line);
     EXPECT_EQ(row(4), c.listing);
