@@ -74,14 +74,12 @@ e2e_keys Enter
 # A NAK from rx that came before our side held for it is asked again ten
 # seconds later; a sender that missed the ACK of the EOT never gets here.
 e2e_wait_for "===END OF FILE  B:F300.BIN===" 250 || e2e_fail "the upload did not end with rx's ACK"
-e2e_wait_for "after\$" 50 || e2e_fail "the text after rx's ACK does not follow the upload"
 # The row after the end shows that text first, with no Data Mark before it
-# (the shell's own prompt may follow on the same row).
-after=$(e2e_screen | sed -n '/===END OF FILE  B:F300.BIN===/,$p' | grep -v '^ *$' | sed -n 2p)
-case "$after" in
-  'after$'*) ;;
-  *) e2e_fail "the text after the upload reads '$after'" ;;
-esac
+# (the shell's own prompt may follow on the same row). The command line
+# above holds "after$" too, so the row itself is waited for.
+after_row() { e2e_screen | sed -n '/===END OF FILE  B:F300.BIN===/,$p' | grep -v '^ *$' | sed -n 2p; }
+after_shown() { case "$(after_row)" in 'after$'*) return 0 ;; esac; return 1; }
+e2e_poll 50 after_shown || e2e_fail "the text after the upload reads '$(after_row)'"
 xm_same "$QV_WORK/F300.BIN" "$QV_WORK/far/got.bin" 1 000 || e2e_fail "rx did not get the file"
 sleep 11  # past the interval after which a sender that missed the ACK sends EOT again
 e2e_keys -l 'echo alive-$((6*7))'
